@@ -187,6 +187,18 @@ int HistogramData::size() const {
   return _histoSize;
 }
 
+void HistogramData::lock() const {
+  _locked = true;
+}
+
+void HistogramData::unlock() const {
+  _locked = false;
+}
+
+bool HistogramData::isLocked() const {
+  return _locked;
+}
+
 namespace {
 
 // Bin of one pixel value: 14-bit pixels give 32 levels a bin, 16-bit pixels 128, and 8-bit

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "vantorix_sdk/image_data_sdk.h"
@@ -28,6 +29,10 @@ struct HistogramCase {
   std::vector<uint16_t> pixels;  // 8-bit frames use the low byte of each entry
   std::vector<std::pair<int, uint32_t>> nonZeroBins;
 };
+
+void PrintTo(const HistogramCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HistogramRefresh : public ::testing::TestWithParam<HistogramCase> {};
 
