@@ -13,8 +13,16 @@ class ImageDataSDK : public ImageData {
   ~ImageDataSDK() override;
 
   // Deep copies. They add new entries to the frame's table; the header-only versions of
-  // ImageData stay reachable through an ImageData reference.
+  // ImageData stay reachable through an ImageData reference. The clone hides the base's on
+  // purpose, so that a frame that owns its pixels always clones them.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
+#endif
   virtual ImageDataSDK clone() const;
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
   virtual void copyTo(ImageDataSDK& destination) const;
   using ImageData::copyTo;
 

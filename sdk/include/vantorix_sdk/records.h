@@ -15,8 +15,16 @@ class VANTORIX_SDK_API ImageData {
   ImageData& operator=(const ImageData& other);
   virtual ~ImageData();
 
-  // Header only: the clone carries no pixel pointer and starts unlocked.
+  // Header only: the clone carries no pixel pointer and starts unlocked. ImageDataSDK hides it
+  // with a deep clone of its own.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
+#endif
   virtual ImageData clone();
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
   virtual void copyTo(ImageData& destination) const;
 
   // Advisory flag: protects nothing unless producer and consumer agree to test it.
