@@ -1,6 +1,7 @@
 #pragma once
 
 // The one header clients of the library include.
+#include "vantorix_sdk/bad_pixel.h"
 #include "vantorix_sdk/configuration.h"
 #include "vantorix_sdk/devices_info.h"
 #include "vantorix_sdk/export.h"
