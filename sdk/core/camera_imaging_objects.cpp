@@ -8,20 +8,6 @@ IImageAlgorithms* Camera::createImageAlgorithms() {
   return _imageAlgorithms.get();
 }
 
-void Camera::releaseImageAlgorithms() {
-  _imageAlgorithms.reset();
-}
-
-// The processing and the calibration join with the imaging code.
-ICameraProcessing* Camera::createCameraProcessing() {
-  return nullptr;
-}
-void Camera::releaseCameraProcessing() {
-  _cameraProcessing.reset();
-}
-ICameraCalibration* Camera::createCameraCalibration() {
-  return nullptr;
-}
-void Camera::releaseCameraCalibration() {}
+void Camera::releaseImageAlgorithms() { _imageAlgorithms.reset(); }
 
 }  // namespace vantorix_sdk
