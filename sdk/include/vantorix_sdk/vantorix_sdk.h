@@ -1,12 +1,9 @@
 #pragma once
 
 // The one header clients of the library include.
-<<<<<<< HEAD
+#include "vantorix_sdk/bad_pixel.h"
 #include "vantorix_sdk/camera.h"
 #include "vantorix_sdk/camera_command.h"
-=======
-#include "vantorix_sdk/bad_pixel.h"
->>>>>>> main
 #include "vantorix_sdk/configuration.h"
 #include "vantorix_sdk/devices_info.h"
 #include "vantorix_sdk/export.h"
