@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "vantorix_sdk/bad_pixel.h"
 #include "vantorix_sdk/export.h"
 
 namespace vantorix_sdk {
@@ -23,19 +24,6 @@ struct ZoomParameters {
   int32_t xCenter = 0;
   int32_t yCenter = 0;
   uint8_t method = 0;
-};
-
-// One bad pixel of the camera's replacement table.
-struct BadPixel {
-  uint32_t number = 0;
-  int32_t x = 0;
-  int32_t y = 0;
-  uint8_t flag = 1;
-  uint64_t bp = 0;
-  uint64_t bpr_1 = 0;
-  uint64_t bpr_2 = 0;
-  uint64_t weight_bpr_1 = 1;
-  float weight = 1.0f;
 };
 
 // The camera's command set, one operation per command. Clients are compiled against this
