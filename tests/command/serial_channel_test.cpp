@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -368,7 +369,13 @@ TEST_F(SerialPortTest, OpenRulesAndClosedPort) {
   EXPECT_TRUE(port.open());
   EXPECT_FALSE(port.open());
   EXPECT_TRUE(log.contains("error : port is already opened..."));
+  // Exclusive while open, released on close.
+  int exclusive = 0;
+  ASSERT_EQ(::ioctl(slave, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
   port.close();
+  ASSERT_EQ(::ioctl(slave, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
   EXPECT_TRUE(port.open());  // a closed port opens again
 
   SerialPort_Boost missing(nullptr, "ttyVantorixNoSuchPort", &config);
