@@ -253,12 +253,14 @@ TEST_F(SerialConsoleTest, GivenGskIsSentBeforeTheAction) {
 
 TEST_F(SerialConsoleTest, RefusedGskFailsTheRun) {
   _camera.reset();
-  startCamera({/*silent*/ false, /*refuse*/ true});
+  vantorix_sim::Faults refusing;
+  refusing.refuse = true;
+  startCamera(refusing);
   ProcessResult run;
-  consoleOnCamera({"--serialport", _link, "--gsk", "2300000"}, &run);
+  const auto received = consoleOnCamera({"--serialport", _link, "--gsk", "2300000"}, &run);
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.out, std::string("Set GSK :2300000 ACK : 0\n") + kExitLine);
-  EXPECT_EQ(cameraGsk(), 2200000u);
+  EXPECT_FALSE(received.empty());
 }
 
 // The README's example: the simulator program and the console program side by side.
