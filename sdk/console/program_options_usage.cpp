@@ -1,5 +1,5 @@
+#include <boost/regex.hpp>
 #include <iomanip>
-#include <regex>
 #include <sstream>
 
 #include "console/vantorix_program_options.h"
@@ -39,8 +39,8 @@ std::string OptionDescription::getOptionUsageString() const {
 }
 
 void cleanRequiredOptionName(po::required_option& error) {
-  static const std::regex leadingDashes("^-+");
-  error.set_option_name(std::regex_replace(error.get_option_name(), leadingDashes, ""));
+  static const boost::regex leadingDashes("^-+");
+  error.set_option_name(boost::regex_replace(error.get_option_name(), leadingDashes, ""));
 }
 
 void VantorixProgramOptions::checkIfPositional(OptionDescription&,
