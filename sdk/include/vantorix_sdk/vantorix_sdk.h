@@ -7,4 +7,3 @@
 #include "vantorix_sdk/logging.h"
 #include "vantorix_sdk/sdk_root.h"
 #include "vantorix_sdk/vantorix_exception.h"
-#include "vantorix_sdk/configuration.h"
