@@ -64,11 +64,12 @@ bool locateFile(std::string& filePath) {
   return true;
 }
 
-// One place for the failure texts of the load and the save.
+// One place for the failure texts of the load and the save. False when the body failed.
 template <typename Body>
-void guarded(Body body) {
+bool guarded(Body body) {
   try {
     body();
+    return true;
   } catch (const pt::ini_parser_error& e) {
     std::string text = e.message() + " " + e.filename();
     if (e.line() != 0) text += std::to_string(e.line());
@@ -80,6 +81,7 @@ void guarded(Body body) {
   } catch (const std::exception& e) {
     SDKLogger(error).GetILogger() << e.what();
   }
+  return false;
 }
 
 }  // namespace
@@ -152,11 +154,12 @@ Configuration* ConfigurationManager::getConfiguration() {
 }
 
 int ConfigurationManager::load() {
+  _lastLoadFailed = false;
   std::string filePath;
   if (!locateFile(filePath)) return 0;
 
   Configuration& c = *_configuration;
-  guarded([&] {
+  _lastLoadFailed = !guarded([&] {
     pt::ptree tree;
     pt::read_ini(filePath, tree);
 
@@ -268,6 +271,13 @@ int ConfigurationManager::load() {
 bool ConfigurationManager::save(Configuration& c) {
   std::string filePath;
   if (!locateFile(filePath)) return false;
+  // After a load that stopped at a key, the later members were never read from the file:
+  // writing them would replace the user's settings with stale values.
+  if (_lastLoadFailed) {
+    SDKLogger(error).GetILogger() << "Configuration not saved: the last reading of " << kFileName
+                                  << " stopped at an error";
+    return false;
+  }
 
   guarded([&] {
     pt::ptree tree;

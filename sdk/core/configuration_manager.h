@@ -1,7 +1,13 @@
 #pragma once
 
-#include <boost/property_tree/ptree.hpp>
 #include <string>
+
+// The property tree's value conversion leaves its result uninitialised on a failed read, which
+// GCC reports under the sanitizers although the value is never used then.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <boost/property_tree/ptree.hpp>
+#pragma GCC diagnostic pop
 
 #include "vantorix_sdk/configuration.h"
 
@@ -20,7 +26,8 @@ class ConfigurationManager {
   int load();
   // Resets GSK, GFID, TINT and FREQ when out of range; true when none had to be reset.
   bool validate(Configuration& configuration);
-  // Writes the values into the existing file; never creates it. Always false.
+  // Writes the values into the existing file; never creates it, and refuses after a load that
+  // stopped at an error. Always false.
   bool save(Configuration& configuration);
   Configuration* getConfiguration();
 
@@ -39,6 +46,7 @@ class ConfigurationManager {
 
  private:
   Configuration* _configuration;
+  bool _lastLoadFailed = false;
 };
 
 template <>

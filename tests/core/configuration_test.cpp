@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <boost/property_tree/ini_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -20,6 +18,12 @@
 #include "fresh_process.h"
 #include "temp_workdir.h"
 #include "vantorix_sdk/vantorix_sdk.h"
+
+// Same false report as in the configuration manager's header.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <boost/property_tree/ini_parser.hpp>
+#pragma GCC diagnostic pop
 
 using namespace vantorix_sdk;
 namespace fs = std::filesystem;
@@ -390,6 +394,9 @@ boost::property_tree::ptree readIni() {
   return tree;
 }
 
+const std::string kNotSaved =
+    "Configuration not saved: the last reading of configuration.ini stopped at an error";
+
 const std::vector<std::string> kGskErrors = {
     "Allowed GSK value between 1 700 000 to 2 980 000 (unit in micro-Volt) = 1.7V to 2.98V",
     "Set Current GSK Value to 2 170 000 uV"};
@@ -562,6 +569,17 @@ TEST(ConfigurationFileTest, LoadStopsAtAKeyItCannotRead) {
       expectSame(*manager.getConfiguration(), mix(fresh, old, keyIndex(test.key)));
       EXPECT_EQ(test.errors, log.errors());
       EXPECT_NE((Record{"trace", "Configuration OK"}), log.records().back());
+
+      // The members after the key were not read: a save would put stale values in the file.
+      const std::string before = readFile(kIni);
+      manager.save(*manager.getConfiguration());
+      EXPECT_EQ(before, readFile(kIni));
+      EXPECT_EQ(kNotSaved, log.errors().back());
+      // Once the file reads through again, saving works again.
+      writeFile(kIni, iniText(fresh));
+      manager.load();
+      manager.save(*manager.getConfiguration());
+      EXPECT_EQ((Record{"trace", "Configuration OK"}), log.records().back());
     }
   });
 }
@@ -685,11 +703,12 @@ TEST(ConfigurationFileTest, AFileThatDoesNotParseIsNeitherReadNorRewritten) {
     const std::string error =
         "'=' character not found in line " + (fs::current_path() / kIni).string() + "3";
     LogTail log;
-    ConfigurationManager manager;
-    manager.load();
-    EXPECT_EQ(0, manager.getConfiguration()->nbLignes);
-    manager.getConfiguration()->nbLignes = 240;
-    manager.save(*manager.getConfiguration());
+    ConfigurationManager reader;
+    reader.load();
+    EXPECT_EQ(0, reader.getConfiguration()->nbLignes);
+    ConfigurationManager writer;
+    writer.getConfiguration()->nbLignes = 240;
+    writer.save(*writer.getConfiguration());
     EXPECT_EQ(broken, readFile(kIni));
     EXPECT_EQ((std::vector<std::string>{error, error}), log.errors());
   });
