@@ -1,6 +1,7 @@
 // The console program run as a process: its command line, output, log and exit codes, with
 // the camera simulator on a pseudo-terminal for the serial-port actions.
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <cstdint>
 #include <string>
@@ -261,6 +262,26 @@ TEST_F(SerialConsoleTest, RefusedGskFailsTheRun) {
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.out, std::string("Set GSK :2300000 ACK : 0\n") + kExitLine);
   EXPECT_FALSE(received.empty());
+}
+
+TEST_F(SerialConsoleTest, OpensThePortAtTheBaudRateOfConfigurationIni) {
+  std::string ini =
+      readFile(std::filesystem::path(VANTORIX_REPO_ROOT) / "config" / "configuration.ini");
+  const std::string key = "bulkBaudRate=115200";
+  ASSERT_NE(ini.find(key), std::string::npos);
+  ini.replace(ini.find(key), key.size(), "bulkBaudRate=57600");
+  writeFile(_dir.path() / "configuration.ini", ini);
+
+  ProcessResult run;
+  consoleOnCamera({"--serialport", _link, "ping"}, &run);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  // The line keeps the settings of its last user while the simulator holds it open.
+  const int fd = ::open(_camera->slavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  termios tio{};
+  ASSERT_EQ(::tcgetattr(fd, &tio), 0);
+  ::close(fd);
+  EXPECT_EQ(::cfgetospeed(&tio), static_cast<speed_t>(B57600));
 }
 
 // The README's example: the simulator program and the console program side by side.
