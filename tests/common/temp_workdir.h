@@ -15,8 +15,10 @@ namespace vantorix_test {
 class TempWorkdir {
  public:
   TempWorkdir() : _previous(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantorix-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category());
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vantorix-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::system_error(errno, std::generic_category());
     _path = pattern;
     std::filesystem::current_path(_path);
   }

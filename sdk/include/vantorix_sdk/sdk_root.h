@@ -1,0 +1,41 @@
+#pragma once
+
+#include "vantorix_sdk/export.h"
+#include "vantorix_sdk/logging.h"
+
+namespace vantorix_sdk {
+
+class ICamera;
+class IDevicesInfoList;
+class Configuration;
+
+// The library's root: one per process, made on first use, never destroyed.
+// The application and the console program are compiled against this slot order.
+class VANTORIX_SDK_API IVantorixSdk {
+ public:
+  IVantorixSdk();
+  IVantorixSdk(const IVantorixSdk&);
+  virtual ~IVantorixSdk() = 0;
+  IVantorixSdk& operator=(const IVantorixSdk&) = default;
+
+  virtual bool init() = 0;
+  virtual void testLogging() = 0;
+  virtual int runConsole(int argc, char** argv) = 0;
+  virtual ILogger* createLogger(severity_level level) = 0;
+  virtual Configuration* getConfiguration() = 0;
+  virtual bool saveConfiguration() = 0;
+  virtual IDevicesInfoList* getDevicesInfoList() = 0;
+  virtual int reserved_8() = 0;
+  virtual ICamera* createCamera() = 0;
+  virtual ICamera* createCameraForDevice(const char* macAddress, const char* ipAddress) = 0;
+  virtual bool deleteCamera(ICamera*& camera) = 0;
+};
+
+class VANTORIX_SDK_API VantorixSdk {
+ public:
+  static IVantorixSdk* get_instance();
+  VantorixSdk& operator=(const VantorixSdk&) = default;
+  VantorixSdk& operator=(VantorixSdk&&) = default;
+};
+
+}  // namespace vantorix_sdk

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "fresh_process.h"
+#include "temp_workdir.h"
+#include "vantorix_sdk/vantorix_sdk.h"
+
+using namespace vantorix_sdk;
+using vantorix_test::readLines;
+using vantorix_test::runInFreshProcess;
+using vantorix_test::TempWorkdir;
+
+namespace {
+
+// Each test starts a fresh process in its own folder, initialises the library there and
+// reads back the log file it wrote.
+class LogFileTest : public ::testing::Test {
+ protected:
+  std::filesystem::path logFile(int counter = 0) const {
+    return folder.path() / ("vantorix_" + std::to_string(counter) + ".log");
+  }
+  // Messages of the records (text after "> "), in order.
+  std::vector<std::string> messages(int counter = 0) const {
+    std::vector<std::string> out;
+    for (const auto& line : readLines(logFile(counter))) {
+      auto pos = line.find("> ");
+      out.push_back(pos == std::string::npos ? line : line.substr(pos + 2));
+    }
+    return out;
+  }
+  TempWorkdir folder;
+};
+
+}  // namespace
+
+TEST_F(LogFileTest, LinesCarryNumberSeverityAndMessage) {
+  ASSERT_EQ(0, runInFreshProcess(folder.path(), [] {
+              SDKLogger(error).GetILogger() << "before init is not in the file";
+              VantorixSdk::get_instance()->init();
+              // Fill up to record 25 so the camera message below is record 0x1a.
+              auto lines = readLines("vantorix_0.log").size();
+              while (lines < 25) {
+                SDKLogger(info).GetILogger() << "filler";
+                ++lines;
+              }
+              ICamera* none = nullptr;
+              return VantorixSdk::get_instance()->deleteCamera(none) ? 1 : 0;
+            }));
+  const auto lines = readLines(logFile());
+  ASSERT_EQ(26u, lines.size());
+  EXPECT_EQ("0000001a: <error> Cannot disconnect the camera.", lines.back());
+  const std::regex format("[0-9a-f]{8}: <(trace|debug|info|warning|error|fatal)> .*");
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(lines[i], format)) << lines[i];
+    char number[32];
+    std::snprintf(number, sizeof number, "%08zx", i + 1);
+    EXPECT_EQ(number, lines[i].substr(0, 8));
+  }
+  for (const auto& line : lines) EXPECT_EQ(std::string::npos, line.find("before init"));
+}
+
+TEST_F(LogFileTest, InsertsBuildOneRecord) {
+  ASSERT_EQ(0, runInFreshProcess(folder.path(), [] {
+              VantorixSdk::get_instance()->init();
+              SDKLogger(info).GetILogger() << "gsk=" << std::to_string(2170000);
+              SDKLogger(info).GetILogger() << std::string("up to\0here", 10) << 'X';
+              const char* nothing = nullptr;
+              SDKLogger(info).GetILogger() << "null:" << nothing;
+              const unsigned char three[] = {0x01, 0xAB, 0xFF};
+              SDKLogger(info).GetILogger().WriteHex(three, 3);
+              unsigned char many[300];
+              for (int i = 0; i < 300; ++i) many[i] = static_cast<unsigned char>(i);
+              SDKLogger(info).GetILogger().WriteHex(many, 300);
+              SDKLogger(info).GetILogger().WriteHex(three, 0);
+              SDKLogger(info).GetILogger().WriteHex(three, -4);
+              return 0;
+            }));
+  auto all = messages();
+  ASSERT_GE(all.size(), 7u);
+  std::vector<std::string> last(all.end() - 7, all.end());
+  EXPECT_EQ("gsk=2170000", last[0]);
+  EXPECT_EQ("up toX", last[1]);
+  EXPECT_EQ("null:(null)", last[2]);
+  EXPECT_EQ("0x01ABFF", last[3]);
+  EXPECT_EQ(2u + 560u, last[4].size());
+  EXPECT_EQ("0x000102", last[4].substr(0, 8));
+  EXPECT_EQ("0x", last[5]);
+  EXPECT_EQ("0x", last[6]);
+}
+
+TEST_F(LogFileTest, SecondInitKeepsOneSinkAndTheNumbering) {
+  ASSERT_EQ(0, runInFreshProcess(folder.path(), [] {
+              VantorixSdk::get_instance()->init();
+              SDKLogger(warning).GetILogger() << "first";
+              VantorixSdk::get_instance()->init();
+              SDKLogger(warning).GetILogger() << "second";
+              return 0;
+            }));
+  const auto lines = readLines(logFile());
+  int firsts = 0, seconds = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%08zx", i + 1);
+    EXPECT_EQ(number, lines[i].substr(0, 8)) << "numbering restarted at line " << i;
+    firsts += lines[i].find("> first") != std::string::npos;
+    seconds += lines[i].find("> second") != std::string::npos;
+  }
+  EXPECT_EQ(1, firsts);
+  EXPECT_EQ(1, seconds);
+}
+
+TEST_F(LogFileTest, TestLoggingWritesTheNineListedRecords) {
+  ASSERT_EQ(0, runInFreshProcess(folder.path(), [] {
+              VantorixSdk::get_instance()->init();
+              SDKLogger(info).GetILogger() << "mark";
+              VantorixSdk::get_instance()->testLogging();
+              return 0;
+            }));
+  auto lines = readLines(logFile());
+  while (!lines.empty() && lines.front().find("> mark") == std::string::npos)
+    lines.erase(lines.begin());
+  ASSERT_EQ(10u, lines.size());
+  const char* expected[] = {
+      "<fatal> Test with BOOST_LOG_TRIVIAL",
+      "<fatal> Test with SDKLogger",
+      "<fatal> Test with VANTORIX_LOG",
+      "<trace> This is a trace severity message",
+      "<debug> This is a debug severity message",
+      "<info> This is an informational severity message",
+      "<warning> This is a warning severity message",
+      "<error> This is an error severity message",
+      "<fatal> and this is a fatal severity message",
+  };
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(expected[i], lines[i + 1].substr(10)) << i;
+}
+
+TEST_F(LogFileTest, EarlierRunsLogsAreKept) {
+  vantorix_test::writeFile(logFile(0), "run zero\n");
+  vantorix_test::writeFile(logFile(1), "run one\n");
+  ASSERT_EQ(0, runInFreshProcess(folder.path(), [] {
+              VantorixSdk::get_instance()->init();
+              SDKLogger(info).GetILogger() << "run two";
+              return 0;
+            }));
+  EXPECT_EQ("run zero\n", vantorix_test::readFile(logFile(0)));
+  EXPECT_EQ("run one\n", vantorix_test::readFile(logFile(1)));
+  const auto lines = readLines(logFile(2));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(std::string::npos, lines.back().find("<info> run two"));
+}
+
+TEST_F(LogFileTest, RotatesAtTwoMebibytes) {
+  ASSERT_EQ(0, runInFreshProcess(folder.path(), [] {
+              VantorixSdk::get_instance()->init();
+              const std::string chunk(1000, 'x');
+              for (int i = 0; i < 2200; ++i) SDKLogger(debug).GetILogger() << chunk;
+              SDKLogger(debug).GetILogger() << "after rotation";
+              return 0;
+            }));
+  ASSERT_TRUE(std::filesystem::exists(logFile(1)));
+  EXPECT_LE(std::filesystem::file_size(logFile(0)), 0x200000u + 1100u);
+  EXPECT_GE(std::filesystem::file_size(logFile(0)), 0x200000u - 1100u);
+  EXPECT_NE(std::string::npos, readLines(logFile(1)).back().find("after rotation"));
+}
+
+TEST(SdkRoot, SingletonAndEmptyDevicesList) {
+  IVantorixSdk* root = VantorixSdk::get_instance();
+  EXPECT_EQ(root, VantorixSdk::get_instance());
+  EXPECT_EQ(root->getConfiguration(), VantorixSdk::get_instance()->getConfiguration());
+  EXPECT_EQ(0, root->reserved_8());
+  IDevicesInfoList* devices = root->getDevicesInfoList();
+  ASSERT_NE(nullptr, devices);
+  EXPECT_EQ(0, devices->size());
+  EXPECT_EQ(nullptr, devices->at(0));
+  EXPECT_EQ(nullptr, devices->at(-1));
+}
