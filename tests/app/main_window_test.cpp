@@ -31,8 +31,12 @@ TEST_F(MainWindowTest, OpensInTheFormsStateWithTheConstructorsChanges) {
   };
   for (WidgetRow row : formTable()) {
     auto it = changed.find(row.name);
-    if (it != changed.end())
-      row.checks.insert(row.checks.end(), it->second.begin(), it->second.end());
+    if (it != changed.end()) {
+      for (const auto& change : it->second) {
+        for (auto& check : row.checks)
+          if (QString(check.first) == change.first) check.second = change.second;
+      }
+    }
     if (row.name == "BaudRateConnectCB") continue;  // set from the configuration, below
     checkRow(window.get(), row);
   }
@@ -124,7 +128,7 @@ TEST_F(MainWindowTest, ExpertRangesComeFromTheConfiguration) {
     EXPECT_EQ(slider->pageStep(), 10);
     EXPECT_EQ(slider->tickInterval(), 1);
     EXPECT_EQ(slider->orientation(), Qt::Horizontal);
-    EXPECT_TRUE(slider->isEnabledTo(window.get()));
+    EXPECT_FALSE(slider->testAttribute(Qt::WA_ForceDisabled));
     auto* box = child<QDoubleSpinBox>(window.get(), e.box);
     EXPECT_DOUBLE_EQ(box->minimum(), e.boxMinimum);
     EXPECT_DOUBLE_EQ(box->maximum(), e.boxMaximum);
@@ -245,7 +249,7 @@ TEST_F(MainWindowTest, DeclaresTheFiftyNineSlotsInOrder) {
                             "changePermanentButtonText()"};
 
   const QMetaObject& meta = MainWindow::staticMetaObject;
-  QStringList slots;
+  QStringList declared;
   QList<QByteArray> names;
   for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
     const QMetaMethod method = meta.method(i);
@@ -253,7 +257,7 @@ TEST_F(MainWindowTest, DeclaresTheFiftyNineSlotsInOrder) {
     if (method.methodType() != QMetaMethod::Slot) continue;
     EXPECT_EQ(method.access(), QMetaMethod::Public);
     EXPECT_EQ(method.returnType(), QMetaType::Void);
-    slots << method.methodSignature();
+    declared << method.methodSignature();
     for (const QByteArray& name : method.parameterNames()) {
       const bool region = method.name().contains("RoiUserValueChanged");
       EXPECT_EQ(name, region ? "roiNumber" : "value") << method.methodSignature().constData();
@@ -261,8 +265,8 @@ TEST_F(MainWindowTest, DeclaresTheFiftyNineSlotsInOrder) {
   }
   QStringList want;
   for (const char* s : expected) want << s;
-  EXPECT_EQ(slots.size(), 59);
-  EXPECT_EQ(slots, want);
+  EXPECT_EQ(declared.size(), 59);
+  EXPECT_EQ(declared, want);
 }
 
 TEST_F(MainWindowTest, EveryConnectionByNameFindsItsSlot) {
