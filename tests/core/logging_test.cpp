@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "fresh_process.h"
@@ -14,6 +14,20 @@ using vantorix_test::runInFreshProcess;
 using vantorix_test::TempWorkdir;
 
 namespace {
+
+// "xxxxxxxx: <severity> message" with eight lower-case hex digits.
+bool hasRecordShape(const std::string& line) {
+  if (line.size() < 12 || line.compare(8, 3, ": <") != 0) return false;
+  for (int i = 0; i < 8; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(line[i])) && (line[i] < 'a' || line[i] > 'f'))
+      return false;
+  const auto close = line.find("> ", 11);
+  if (close == std::string::npos) return false;
+  const std::string severity = line.substr(11, close - 11);
+  for (const char* name : {"trace", "debug", "info", "warning", "error", "fatal"})
+    if (severity == name) return true;
+  return false;
+}
 
 // Each test starts a fresh process in its own folder, initialises the library there and
 // reads back the log file it wrote.
@@ -52,9 +66,8 @@ TEST_F(LogFileTest, LinesCarryNumberSeverityAndMessage) {
   const auto lines = readLines(logFile());
   ASSERT_EQ(26u, lines.size());
   EXPECT_EQ("0000001a: <error> Cannot disconnect the camera.", lines.back());
-  const std::regex format("[0-9a-f]{8}: <(trace|debug|info|warning|error|fatal)> .*");
   for (size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_TRUE(std::regex_match(lines[i], format)) << lines[i];
+    EXPECT_TRUE(hasRecordShape(lines[i])) << lines[i];
     char number[32];
     std::snprintf(number, sizeof number, "%08zx", i + 1);
     EXPECT_EQ(number, lines[i].substr(0, 8));

@@ -1,9 +1,21 @@
 #pragma once
 
+#include <cstdint>
+
 namespace vantorix_sdk {
 
 class IConfiguration {};
 
-class Configuration : public IConfiguration {};
+// The members the command channel needs until the full configuration lands.
+class Configuration : public IConfiguration {
+ public:
+  int32_t GSK = 0;
+  int32_t GMS = 0;
+  int32_t GFID = 0;
+  int32_t TINT = 0;
+  int32_t FLIPH = 0;
+  int32_t bulkBaudRate = 0;
+  uint8_t contrastType = 0;
+};
 
 }  // namespace vantorix_sdk

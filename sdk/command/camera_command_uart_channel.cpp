@@ -1,0 +1,236 @@
+#include <cstring>
+#include <memory>
+
+#include "command/camera_command_uart.h"
+#include "command/camera_dialect.h"
+#include "command/mavlink_parser.h"
+#include "vantorix_sdk/configuration.h"
+#include "vantorix_sdk/logging.h"
+
+namespace vantorix_sdk {
+
+CameraCommand_Uart::CameraCommand_Uart(ICamera* camera, ISerialPort* serialPort,
+                                       Configuration* configuration, void* cameraIdentity)
+    : _serialPort(serialPort), _configuration(configuration) {
+  (void)camera;  // no operation needs the camera or its identity record
+  (void)cameraIdentity;
+}
+
+CameraCommand_Uart::~CameraCommand_Uart() = default;
+
+uint8_t* CameraCommand_Uart::begin_request(uint32_t msgid) {
+  _message.msgid = msgid;
+  std::memset(_message.payload, 0, sizeof _message.payload);
+  return _message.payload;
+}
+
+bool CameraCommand_Uart::exchange(int budget, int* attempts) {
+  const MavlinkMsgEntry* entry = mavlink_get_msg_entry(_message.msgid);
+  int made = 0;
+  if (entry == nullptr) {
+    if (attempts != nullptr) *attempts = 0;
+    return false;
+  }
+  finalize_message(&_message, kSystemId, kComponentId, mavlink_get_channel_status(_channel),
+                   entry->min_msg_len, entry->max_msg_len, entry->crc_extra);
+  const bool ok = send_message(&_message, budget, &made);
+  if (attempts != nullptr) *attempts = made;
+  return ok;
+}
+
+bool CameraCommand_Uart::send_message(MavlinkMessage* message, int budget, int* attempts) {
+  // Serialised once: the parser writes each answer into the same message buffer, so a frame
+  // rebuilt from it for a retry would send the camera's answer back instead of the request.
+  uint8_t wire[kMavlinkMaxFrame];
+  const uint16_t length = mavlink_msg_to_send_buffer(wire, message);
+
+  bool accepted = false;
+  int made = 0;
+  while (made < kAttempts && !accepted) {
+    ++made;
+    mavlink_reset_parse_state(_channel);
+    std::unique_ptr<SerialResponse> response;
+    if (_serialPort != nullptr) {
+      response.reset(_serialPort->sendCommand(wire, length, kMavlinkOverhead, budget));
+    }
+    accepted = parse_answer(response.get());
+  }
+  if (attempts != nullptr) *attempts = made;
+  return accepted;
+}
+
+bool CameraCommand_Uart::parse_answer(SerialResponse* response) {
+  if (response == nullptr || response->status != 0) {
+    SDKLogger(info).GetILogger() << "parse camera answser : but no answer - timeout ";
+    return false;
+  }
+
+  bool found = false;
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < response->bytes.size(); ++i) {
+    MavlinkStatus status{};
+    if (mavlink_parse_char(_channel, response->bytes[i], &_message, &status) ==
+        MAVLINK_FRAMING_OK) {
+      found = true;
+      end = i;
+      break;
+    }
+  }
+  if (!found || end + 1 != response->bytes.size()) return false;
+
+  const uint8_t* p = _message.payload;
+  auto regionFrom = [p](Region& region) {
+    region.x1 = get_u16(p, 0);
+    region.x2 = get_u16(p, 2);
+    region.y1 = get_u16(p, 4);
+    region.y2 = get_u16(p, 6);
+  };
+
+  switch (_message.msgid) {
+    case MSG_ID_ACK:
+      return get_u8(p, 8) == 0;
+    case MSG_ID_8193:
+      _message8193 = get_u32(p, 0);
+      return true;
+    case MSG_ID_SERIAL_NUMBER:
+      _serialNumber = get_u32(p, 0);
+      return true;
+    case MSG_ID_TEST_PATTERN:
+      _testPattern = get_u8(p, 0) != 0;
+      return true;
+    case MSG_ID_SENSOR_SERIAL_NUMBER:
+      _sensorSerialNumber = get_u32(p, 0);
+      return true;
+    case MSG_ID_WRITE_CHUNK:
+    case MSG_ID_READ_CHUNK:
+    case MSG_ID_NUC_REQUEST:
+    case MSG_ID_SET_ROI0_INCLUSIVE:
+      return true;
+    case MSG_ID_TRANSFER_CRC:
+      return get_u32(p, 0) == _crc;
+    case MSG_ID_SET_BAUDRATE:
+      _cameraBaudRate = get_u32(p, 0);
+      return true;
+    case MSG_ID_CAMERA_CHECK:
+      _cameraCheckState = get_u8(p, 0);
+      return true;
+    case MSG_ID_RESOLUTION:
+      _width = get_u32(p, 0);
+      _height = get_u32(p, 4);
+      return true;
+    case MSG_ID_SET_POLARITY:
+      _invertedPolarity = get_u8(p, 0) != 0;
+      return true;
+    case MSG_ID_NUC_MODE:
+      _nucMode = get_u8(p, 0);
+      return true;
+    case MSG_ID_STATUS:
+      _clhe = get_u32(p, 0);
+      _gamma = get_u32(p, 4);
+      _nucMode = get_u8(p, 16);
+      _invertedPolarity = get_u8(p, 18) != 0;
+      return true;
+    case MSG_ID_ROI0_INCLUSIVE:
+      regionFrom(_roi0Inclusive);
+      return true;
+    case MSG_ID_ROI1_INCLUSIVE:
+      regionFrom(_roi1Inclusive);
+      return true;
+    case MSG_ID_ROI0_EXCLUSIVE:
+      regionFrom(_roi0Exclusive);
+      return true;
+    case MSG_ID_ROI1_EXCLUSIVE:
+      regionFrom(_roi1Exclusive);
+      return true;
+    case MSG_ID_ZOOM:
+      _zoomFactor = static_cast<float>(get_u32(p, 0));
+      _zoomXCenter = get_u32(p, 8);
+      _zoomYCenter = get_u32(p, 12);
+      _zoomMethod = get_u8(p, 16);
+      return true;
+    case MSG_ID_SETTINGS:
+      if (_configuration != nullptr) {
+        _configuration->GSK = static_cast<int32_t>(get_u32(p, 0));
+        _configuration->GFID = static_cast<int32_t>(get_u32(p, 4));
+        _configuration->GMS = static_cast<int32_t>(get_u32(p, 8));
+        _configuration->TINT = static_cast<int32_t>(get_u32(p, 12));
+      }
+      _gainOn = get_u8(p, 16) != 0;
+      _offsetOn = get_u8(p, 17) != 0;
+      _bprOn = get_u8(p, 18) != 0;
+      return true;
+    case MSG_ID_CONTRAST_TYPE:
+      _contrastType = get_u8(p, 0);
+      return true;
+    case MSG_ID_FIRMWARE_VERSION:
+      _fpgaVersion = get_u16(p, 0);
+      _riscvVersion = get_u16(p, 2);
+      return true;
+    case MSG_ID_HORIZONTAL_FLIP:
+      _horizontalFlip = get_u8(p, 0) != 0;
+      return true;
+    case MSG_ID_VERTICAL_FLIP:
+      _verticalFlip = get_u8(p, 0) != 0;
+      return true;
+    case MSG_ID_COLUMN_CORRECTION:
+      _columnCorrection = get_u8(p, 0) != 0;
+      return true;
+    case MSG_ID_VIGNETTING_CORRECTION:
+      _vignettingCorrection = get_u8(p, 0) != 0;
+      return true;
+    case MSG_ID_FRAME_RATE:
+      _frameRate = get_u8(p, 0);
+      return true;
+    case MSG_ID_VIDEO_OUTPUT:
+      _videoOutput = get_u8(p, 0);
+      return true;
+    case MSG_ID_EDGE_CORRECTION:
+      _edgeCorrection.gain = get_u32(p, 0);
+      _edgeCorrection.threshold1 = get_u32(p, 4);
+      _edgeCorrection.threshold2 = get_u32(p, 8);
+      _edgeCorrection.type = get_u8(p, 12);
+      return true;
+    case MSG_ID_ZOOM_RESOLUTION:
+      _zoomResolutionX = get_u32(p, 0);
+      _zoomResolutionY = get_u32(p, 4);
+      return true;
+    case MSG_ID_COLOR_LUT:
+      _colorLut = get_u32(p, 0);
+      return true;
+    case MSG_ID_SDI_OUTPUT:
+      _sdiOutput = get_u8(p, 0) != 0;
+      return true;
+    case MSG_ID_PARALLEL_OUTPUT:
+      _parallelOutput = get_u8(p, 0) != 0;
+      return true;
+    case MSG_ID_MIPI_OUTPUT:
+      _mipiOutput = get_u8(p, 0) != 0;
+      return true;
+    case MSG_ID_AHC_GAIN_LIMITATION:
+      _ahcBlackLimit = get_u8(p, 0);
+      _ahcWhiteLimit = get_u8(p, 1);
+      return true;
+    case MSG_ID_LUT_TEMPORAL_FILTER:
+      _lutTemporalFilter = get_u8(p, 0);
+      return true;
+    case MSG_ID_AUX_STATE:
+      _auxState = get_u8(p, 0);
+      return true;
+    case MSG_ID_TEMPERATURE:
+      _fpgaTemperature = static_cast<float>(get_u32(p, 0));
+      _sensorTemperature = static_cast<float>(get_u32(p, 4));
+      return true;
+    case MSG_ID_OPERATING_TIME:
+      _startups = get_u32(p, 0);
+      _operatingMinutes = get_u32(p, 4);
+      return true;
+    case MSG_ID_SHUTTER_POSITION:
+      _shutterPosition = get_u8(p, 0);
+      return true;
+    default:
+      SDKLogger(info).GetILogger() << "message unknown : " << std::to_string(_message.msgid);
+      return false;
+  }
+}
+
+}  // namespace vantorix_sdk

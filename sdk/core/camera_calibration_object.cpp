@@ -1,0 +1,9 @@
+#include "core/camera.h"
+
+namespace vantorix_sdk {
+
+// Joins with the calibration.
+ICameraCalibration* Camera::createCameraCalibration() { return nullptr; }
+void Camera::releaseCameraCalibration() {}
+
+}  // namespace vantorix_sdk

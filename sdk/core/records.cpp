@@ -1,0 +1,239 @@
+#include "vantorix_sdk/records.h"
+
+#include <algorithm>
+
+namespace vantorix_sdk {
+
+// ImageData
+
+ImageData::ImageData()
+    : _locked(false),
+      _width(0),
+      _height(0),
+      _data(nullptr),
+      _max(0),
+      _min(0),
+      _stdDev(0),
+      _mean(0),
+      _frameNumber(0),
+      _pixelFormat(0) {}
+
+ImageData::ImageData(const ImageData& other) = default;
+
+ImageData& ImageData::operator=(const ImageData& other) = default;
+
+ImageData::~ImageData() {}
+
+ImageData ImageData::clone() {
+  ImageData copy;
+  copyTo(copy);
+  return copy;
+}
+
+void ImageData::copyTo(ImageData& destination) const {
+  destination._width = _width;
+  destination._height = _height;
+  destination._max = _max;
+  destination._min = _min;
+  destination._stdDev = _stdDev;
+  destination._mean = _mean;
+  destination._frameNumber = _frameNumber;
+  destination._pixelFormat = _pixelFormat;
+  // The pixels are not ours to hand on.
+  destination._data = nullptr;
+  destination._locked = false;
+}
+
+void ImageData::lock() const {
+  _locked = true;
+}
+
+void ImageData::unlock() const {
+  _locked = false;
+}
+
+bool ImageData::isLocked() const {
+  return _locked;
+}
+
+// CameraData
+
+CameraData::CameraData()
+    : _value0(0),
+      _value1(0),
+      _value2(0),
+      _value3(0),
+      _int0(0),
+      _int1(0),
+      _int2(0),
+      _int3(0),
+      _value4(0) {}
+
+CameraData::CameraData(double value0, double value1, double value2, double value3, int32_t int0,
+                       int32_t int1, int32_t int2, int32_t int3, double value4)
+    : _value0(value0),
+      _value1(value1),
+      _value2(value2),
+      _value3(value3),
+      _int0(int0),
+      _int1(int1),
+      _int2(int2),
+      _int3(int3),
+      _value4(value4) {}
+
+CameraData::CameraData(const CameraData& other) : CameraData() {
+  other.copyTo(*this);
+}
+
+CameraData& CameraData::operator=(const CameraData& other) {
+  other.copyTo(*this);
+  return *this;
+}
+
+CameraData CameraData::clone() const {
+  CameraData copy;
+  copyTo(copy);
+  return copy;
+}
+
+void CameraData::copyTo(CameraData& destination) const {
+  destination._value0 = _value0;
+  destination._value1 = _value1;
+  destination._value2 = _value2;
+  destination._value3 = _value3;
+  destination._int0 = _int0;
+  destination._int1 = _int1;
+  destination._int2 = _int2;
+  destination._int3 = _int3;
+  destination._value4 = _value4;
+}
+
+// CalibrationData
+
+CalibrationData::CalibrationData()
+    : _calibrationInProgress(NothingTodo),
+      _calibrationLastAction(No_Action),
+      _framesRemaining(0),
+      _framesTotal(0) {}
+
+CalibrationData::CalibrationData(eCalibrationInProgress calibrationInProgress,
+                                 eCalibrationLastAction calibrationLastAction,
+                                 int32_t framesRemaining, int32_t framesTotal)
+    : _calibrationInProgress(calibrationInProgress),
+      _calibrationLastAction(calibrationLastAction),
+      _framesRemaining(framesRemaining),
+      _framesTotal(framesTotal) {}
+
+CalibrationData::CalibrationData(const CalibrationData& other) : CalibrationData() {
+  other.copyTo(*this);
+}
+
+CalibrationData& CalibrationData::operator=(const CalibrationData& other) {
+  other.copyTo(*this);
+  return *this;
+}
+
+CalibrationData CalibrationData::clone() const {
+  CalibrationData copy;
+  copyTo(copy);
+  return copy;
+}
+
+void CalibrationData::copyTo(CalibrationData& destination) const {
+  destination._calibrationInProgress = _calibrationInProgress;
+  destination._calibrationLastAction = _calibrationLastAction;
+  destination._framesRemaining = _framesRemaining;
+  destination._framesTotal = _framesTotal;
+}
+
+// HistogramData
+
+const int HistogramData::_histoSize;
+
+HistogramData::HistogramData() : _locked(false) {
+  clearHistogram();
+}
+
+HistogramData::HistogramData(const HistogramData& other) : _locked(false) {
+  other.copyTo(*this);
+}
+
+HistogramData& HistogramData::operator=(const HistogramData& other) {
+  _locked = other._locked;
+  other.copyTo(*this);
+  return *this;
+}
+
+HistogramData::~HistogramData() {}
+
+void HistogramData::clearHistogram() {
+  std::fill(_histogram, _histogram + _histoSize, 0u);
+}
+
+void HistogramData::copyTo(HistogramData& destination) const {
+  std::copy(_histogram, _histogram + _histoSize, destination._histogram);
+}
+
+const uint32_t* HistogramData::get_histogram() const {
+  return _histogram;
+}
+
+uint32_t HistogramData::get_value(int index) const {
+  if (index < 0 || index >= _histoSize) return 0xFFFFFFFFu;
+  return _histogram[index];
+}
+
+int HistogramData::size() const {
+  return _histoSize;
+}
+
+void HistogramData::lock() const {
+  _locked = true;
+}
+
+void HistogramData::unlock() const {
+  _locked = false;
+}
+
+bool HistogramData::isLocked() const {
+  return _locked;
+}
+
+namespace {
+
+// Bin of one pixel value: 14-bit pixels give 32 levels a bin, 16-bit pixels 128, and 8-bit
+// pixels land on the even bins.
+template <typename Pixel, typename BinOf>
+void countPixels(const void* data, size_t count, uint32_t* histogram, int bins, BinOf binOf) {
+  const Pixel* pixels = static_cast<const Pixel*>(data);
+  const uint32_t last = static_cast<uint32_t>(bins - 1);
+  for (size_t i = 0; i < count; ++i) ++histogram[std::min<uint32_t>(binOf(pixels[i]), last)];
+}
+
+}  // namespace
+
+void HistogramData::refresh(const ImageData& image) {
+  clearHistogram();
+  const size_t count = static_cast<size_t>(image._width) * image._height;
+  // A header without pixels counts nothing rather than reading through a null pointer.
+  if (count == 0 || image._data == nullptr) return;
+
+  if (image._pixelFormat == 0) {
+    countPixels<uint8_t>(image._data, count, _histogram, _histoSize,
+                         [](uint8_t v) { return static_cast<uint32_t>(v) * 2u; });
+  } else if (image._pixelFormat == 1) {
+    countPixels<uint16_t>(image._data, count, _histogram, _histoSize,
+                          [](uint16_t v) { return static_cast<uint32_t>(v) >> 5; });
+  } else {
+    countPixels<uint16_t>(image._data, count, _histogram, _histoSize,
+                          [](uint16_t v) { return static_cast<uint32_t>(v) >> 7; });
+  }
+
+  const uint32_t largest = *std::max_element(_histogram, _histogram + _histoSize);
+  if (largest == 0) return;
+  // 64-bit product: a bin of 2^24 pixels or more would overflow count x 256 in 32 bits.
+  for (uint32_t& bin : _histogram)
+    bin = static_cast<uint32_t>(static_cast<uint64_t>(bin) * 256u / largest);
+}
+
+}  // namespace vantorix_sdk

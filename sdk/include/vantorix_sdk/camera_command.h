@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <opencv2/core/mat.hpp>
+#include <string>
+#include <vector>
+
+#include "vantorix_sdk/bad_pixel.h"
+#include "vantorix_sdk/export.h"
+
+namespace vantorix_sdk {
+
+// The camera's edge-enhancement setting.
+struct EdgeCorrection {
+  uint8_t type = 0;
+  uint32_t gain = 0;
+  uint32_t threshold1 = 0;
+  uint32_t threshold2 = 0;
+};
+
+// Zoom as callers pass it; the wire carries the factor as 16.16 fixed point.
+struct ZoomParameters {
+  float factor = 1.0f;
+  int32_t xCenter = 0;
+  int32_t yCenter = 0;
+  uint8_t method = 0;
+};
+
+// The camera's command set, one operation per command. Clients are compiled against this
+// slot order. Objects are owned by the camera and never deleted through this interface.
+class VANTORIX_SDK_API ICameraCommand {
+ public:
+  virtual bool reserved_0() = 0;
+  virtual bool set_camera_parameters() = 0;
+  virtual uint32_t* get_firmware_version(uint32_t* out) = 0;
+  virtual bool update_status() = 0;
+  virtual uint32_t get_roi_x1(int type) = 0;
+  virtual uint32_t get_roi_x2(int type) = 0;
+  virtual uint32_t get_roi_y1(int type) = 0;
+  virtual uint32_t get_roi_y2(int type) = 0;
+  virtual uint32_t get_serial_number() = 0;
+  virtual uint32_t get_sensor_serial_number() = 0;
+  virtual bool reserved_10() = 0;
+  virtual bool get_temperature(float out[2]) = 0;
+  virtual bool get_operating_time(uint32_t out[2]) = 0;
+  virtual uint32_t get_width() = 0;
+  virtual uint32_t get_height() = 0;
+  virtual uint32_t get_gsk() = 0;
+  virtual bool set_gsk(uint32_t value) = 0;
+  virtual bool set_gfid(uint32_t value) = 0;
+  virtual bool set_gms(uint32_t value) = 0;
+  virtual uint32_t get_gfid() = 0;
+  virtual uint32_t get_gms() = 0;
+  virtual uint32_t get_integration_time() = 0;
+  virtual bool set_integration_time(uint32_t value) = 0;
+  virtual bool is_bpr_enabled() = 0;
+  virtual bool enable_bpr(bool on) = 0;
+  virtual bool is_offset_enabled() = 0;
+  virtual bool enable_offset(bool on) = 0;
+  virtual bool is_gain_enabled() = 0;
+  virtual bool enable_gain(bool on) = 0;
+  virtual bool get_horizontal_flip() = 0;
+  virtual bool set_horizontal_flip(bool on) = 0;
+  virtual bool get_vertical_flip() = 0;
+  virtual bool set_vertical_flip(bool on) = 0;
+  virtual bool get_vignetting_correction() = 0;
+  virtual bool set_vignetting_correction(bool on) = 0;
+  virtual bool get_column_correction() = 0;
+  virtual bool set_column_correction(bool on) = 0;
+  virtual bool set_test_pattern(bool on) = 0;
+  virtual bool get_test_pattern() = 0;
+  virtual bool set_sdi_output(bool on) = 0;
+  virtual bool get_sdi_output() = 0;
+  virtual bool set_parallel_output(bool on) = 0;
+  virtual bool get_parallel_output() = 0;
+  virtual bool set_mipi_output(bool on) = 0;
+  virtual bool get_mipi_output() = 0;
+  virtual bool set_frame_rate(uint8_t value) = 0;
+  virtual uint8_t get_frame_rate() = 0;
+  virtual bool set_video_output(uint8_t value) = 0;
+  virtual uint8_t get_video_output() = 0;
+  virtual bool set_baudrate(uint32_t baud, bool permanent) = 0;
+  virtual bool set_edge_correction(uint8_t type, uint32_t gain, uint32_t threshold) = 0;
+  virtual EdgeCorrection get_edge_correction() = 0;
+  virtual uint32_t get_image_frequency() = 0;
+  virtual bool set_image_frequency(uint32_t value) = 0;
+  virtual bool set_zoom(ZoomParameters* zoom) = 0;
+  virtual bool get_zoom(ZoomParameters* zoom) = 0;
+  virtual uint32_t* get_zoom_resolution(uint32_t out[2]) = 0;
+  virtual bool set_zoom_resolution(uint32_t x, uint32_t y) = 0;
+  virtual uint8_t get_contrast_type() = 0;
+  virtual bool set_contrast_type(uint8_t value) = 0;
+  virtual bool set_color_lut(uint8_t value) = 0;
+  virtual uint32_t get_color_lut() = 0;
+  virtual bool get_ahc_gain_limitation(uint8_t out[2]) = 0;
+  virtual bool set_ahc_gain_limitation(uint8_t black, uint8_t white) = 0;
+  virtual uint8_t get_lut_temporal_filter() = 0;
+  virtual bool set_lut_temporal_filter(uint8_t value) = 0;
+  virtual uint8_t get_aux_state() = 0;
+  virtual bool check_connection(uint8_t* state) = 0;
+  virtual bool ping() = 0;
+  virtual int read_memory(uint32_t address, uint32_t size, uint8_t area_type, uint8_t* data) = 0;
+  virtual bool write_memory(uint32_t address, uint32_t size, uint8_t area_type,
+                            const uint8_t* data) = 0;
+  virtual bool compute_bad_pixels(const std::string& map_path, int* rows, int* cols,
+                                  int* count) = 0;
+  virtual bool compute_bpr(const std::string& map_path, std::vector<BadPixel>* out, int* rows,
+                           int* cols) = 0;
+  virtual bool add_bad_pixel(const std::string& map_path, int x, int y) = 0;
+  virtual bool remove_bad_pixel(const std::string& map_path, int x, int y) = 0;
+  virtual bool fits_bpr_limit(const cv::Mat& map, uint32_t n) = 0;
+  virtual uint32_t get_gamma() = 0;
+  virtual bool set_gamma(uint32_t value) = 0;
+  virtual uint32_t get_clhe() = 0;
+  virtual bool set_clhe(uint32_t value) = 0;
+  virtual bool get_polarity() = 0;
+  virtual bool set_polarity(bool inverted) = 0;
+  virtual bool set_roi_x1(int value, int type, bool roi1_inclusive_on, bool roi0_exclusive_on,
+                          bool roi1_exclusive_on) = 0;
+  virtual bool set_roi_x2(int value, int type, bool roi1_inclusive_on, bool roi0_exclusive_on,
+                          bool roi1_exclusive_on) = 0;
+  virtual bool set_roi_y1(int value, int type, bool roi1_inclusive_on, bool roi0_exclusive_on,
+                          bool roi1_exclusive_on) = 0;
+  virtual bool set_roi_y2(int value, int type, bool roi1_inclusive_on, bool roi0_exclusive_on,
+                          bool roi1_exclusive_on) = 0;
+  virtual bool request_nuc(uint8_t value) = 0;
+  virtual bool set_nuc_mode(uint8_t mode) = 0;
+  virtual bool get_nuc_mode() = 0;
+  virtual bool set_shutter(uint8_t position) = 0;
+  virtual bool get_shutter_position(uint8_t* out) = 0;
+
+ protected:
+  ~ICameraCommand() = default;
+};
+
+}  // namespace vantorix_sdk

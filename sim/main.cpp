@@ -1,0 +1,84 @@
+// vantorix-camera-sim: a camera stand-in on a pseudo-terminal.
+#include <signal.h>
+
+#include <boost/program_options.hpp>
+#include <cstring>
+#include <iostream>
+
+#include "pty_camera.h"
+
+namespace po = boost::program_options;
+
+int main(int argc, char** argv) {
+  vantorix_sim::Faults faults;
+  std::string linkPath;
+  po::options_description options(
+      "vantorix-camera-sim: answers the camera's MAVLink dialect on a pseudo-terminal.\n"
+      "Prints the link path once it answers; runs until SIGTERM or SIGINT and then removes "
+      "the link.\n\nOptions");
+  // clang-format off
+  options.add_options()
+    ("help,h", "print this help and exit")
+    ("link", po::value<std::string>(&linkPath)->value_name("PATH"),
+     "make PATH a symbolic link to the pseudo-terminal (required to run)")
+    ("silent", po::bool_switch(&faults.silent), "never answer (a camera that is off)")
+    ("refuse", po::bool_switch(&faults.refuse), "answer every request with ACK result 1")
+    ("noise", po::value<int>(&faults.noise)->default_value(0)->value_name("N"),
+     "send N bytes of line noise before each answer")
+    ("garble", po::value<int>(&faults.garble)->default_value(0)->value_name("N"),
+     "corrupt the checksum of the next N answers")
+    ("truncate", po::value<int>(&faults.truncate)->default_value(-1)->value_name("N"),
+     "send only the first N bytes of each answer (-1: whole answers)")
+    ("echo", po::bool_switch(&faults.echo),
+     "send set requests back instead of acknowledging them")
+    ("delay", po::value<int>(&faults.delayMs)->default_value(0)->value_name("MS"),
+     "wait MS milliseconds before each answer")
+    ("unplug-after", po::value<int>(&faults.unplugAfter)->default_value(-1)->value_name("N"),
+     "after N requests stop answering, remove the link and hang up (-1: never)")
+    ("signed", po::bool_switch(&faults.sign),
+     "mark answers as signed and append a 13-byte signature block");
+  // clang-format on
+
+  po::variables_map vm;
+  try {
+    po::store(po::parse_command_line(argc, argv, options), vm);
+    po::notify(vm);
+  } catch (const std::exception& e) {
+    std::cerr << "vantorix-camera-sim: " << e.what() << "\n" << options << std::endl;
+    return 2;
+  }
+  if (vm.count("help")) {
+    std::cout << options << std::endl;
+    return 0;
+  }
+  if (linkPath.empty()) {
+    std::cerr << "vantorix-camera-sim: --link PATH is required\n" << options << std::endl;
+    return 2;
+  }
+
+  // The signals are taken synchronously by this thread; block them before the serving
+  // thread starts so that it inherits the mask.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  vantorix_sim::PtyCamera camera(faults);
+  if (!camera.open()) {
+    std::cerr << "vantorix-camera-sim: no pseudo-terminal: " << std::strerror(errno) << std::endl;
+    return 1;
+  }
+  if (!camera.link(linkPath)) {
+    std::cerr << "vantorix-camera-sim: cannot link " << linkPath << ": " << std::strerror(errno)
+              << std::endl;
+    return 1;
+  }
+  camera.start();
+  std::cout << linkPath << std::endl;
+
+  int received = 0;
+  sigwait(&signals, &received);
+  camera.stop();
+  return 0;
+}

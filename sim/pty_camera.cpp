@@ -1,0 +1,225 @@
+#include "pty_camera.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "command/camera_dialect.h"
+#include "command/mavlink_parser.h"
+
+namespace vantorix_sim {
+
+using namespace vantorix_sdk;
+
+namespace {
+constexpr uint8_t kCameraSystemId = 1;
+constexpr uint8_t kCameraComponentId = 1;
+constexpr int kPollMs = 20;
+}  // namespace
+
+PtyCamera::PtyCamera(const Faults& faults) : _faults(faults) {}
+
+PtyCamera::~PtyCamera() {
+  stop();
+  if (_slave >= 0) ::close(_slave);
+  if (_master >= 0) ::close(_master);
+}
+
+bool PtyCamera::open() {
+  _master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (_master < 0 || ::grantpt(_master) != 0 || ::unlockpt(_master) != 0) return false;
+  const char* name = ::ptsname(_master);
+  if (name == nullptr) return false;
+  _slavePath = name;
+  _slave = ::open(name, O_RDWR | O_NOCTTY);
+  if (_slave < 0) return false;
+  // Raw line: no echo, no line editing, no CR/LF translation, whoever opens the slave.
+  termios tio{};
+  ::tcgetattr(_slave, &tio);
+  ::cfmakeraw(&tio);
+  ::tcsetattr(_slave, TCSANOW, &tio);
+  return true;
+}
+
+bool PtyCamera::link(const std::string& path) {
+  // Replace a stale link from an earlier run, never anything else.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(path.c_str());
+  if (::symlink(_slavePath.c_str(), path.c_str()) != 0) return false;
+  _linkPath = path;
+  return true;
+}
+
+void PtyCamera::start() {
+  if (_running || _master < 0) return;
+  _running = true;
+  _thread = std::thread([this] { serve(); });
+}
+
+void PtyCamera::stop() {
+  _running = false;
+  if (_thread.joinable()) _thread.join();
+  if (!_linkPath.empty()) {
+    ::unlink(_linkPath.c_str());
+    _linkPath.clear();
+  }
+}
+
+std::vector<std::vector<uint8_t>> PtyCamera::requests() const {
+  std::lock_guard<std::mutex> lock(_mutex);
+  return _requests;
+}
+
+void PtyCamera::withCamera(const std::function<void(SimulatedCamera&)>& action) {
+  std::lock_guard<std::mutex> lock(_mutex);
+  action(_camera);
+}
+
+void PtyCamera::setFaults(const Faults& faults) {
+  std::lock_guard<std::mutex> lock(_mutex);
+  _faults = faults;
+}
+
+void PtyCamera::serve() {
+  MavlinkMessage rx{};
+  MavlinkStatus status{};
+  MavlinkMessage frame{};
+  std::vector<uint8_t> raw;
+  uint8_t buffer[512];
+  while (_running && !_unplugged) {
+    pollfd pfd{_master, POLLIN, 0};
+    if (::poll(&pfd, 1, kPollMs) <= 0 || !(pfd.revents & POLLIN)) continue;
+    const ssize_t n = ::read(_master, buffer, sizeof buffer);
+    if (n <= 0) continue;
+    for (ssize_t i = 0; i < n && !_unplugged; ++i) {
+      const uint8_t c = buffer[i];
+      if (status.parse_state <= MAVLINK_PARSE_STATE_IDLE) raw.clear();
+      raw.push_back(c);
+      const uint8_t result = parse_char(&rx, &status, c, &frame, nullptr);
+      if (result == MAVLINK_FRAMING_OK) {
+        onFrame(frame, raw);
+        raw.clear();
+      } else if (result != MAVLINK_FRAMING_INCOMPLETE) {
+        mavlink_recover_after_bad_frame(&rx, &status, c);
+        raw.assign(1, c);
+      }
+    }
+  }
+}
+
+void PtyCamera::onFrame(const MavlinkMessage& request, std::vector<uint8_t> raw) {
+  std::vector<uint8_t> out;
+  Faults faults;
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _requests.push_back(std::move(raw));
+    faults = _faults;
+    Answer answer = _camera.handle(request);
+    if (faults.refuse) {
+      answer.isAck = true;
+      answer.msgid = MSG_ID_ACK;
+      answer.payload.assign(9, 0);
+      put_u32(answer.payload.data(), 0, request.msgid);
+      answer.payload[8] = 1;
+    } else if (faults.echo && answer.isAck) {
+      const MavlinkMsgEntry* entry = mavlink_get_msg_entry(request.msgid);
+      answer.msgid = request.msgid;
+      answer.payload.assign(request.payload, request.payload + entry->max_msg_len);
+    }
+    out = encode(answer);
+    if (_faults.garble > 0) {
+      --_faults.garble;
+      out[out.size() / 2] ^= 0x5A;  // same length, wrong checksum
+    }
+  }
+  const int count = ++_requestCount;
+  if (faults.silent) return;
+
+  if (faults.truncate >= 0 && static_cast<size_t>(faults.truncate) < out.size()) {
+    out.resize(faults.truncate);
+  }
+  if (faults.noise > 0) {
+    std::vector<uint8_t> noisy;
+    for (int i = 0; i < faults.noise; ++i)
+      noisy.push_back(static_cast<uint8_t>("noise\r\n"[i % 7]));
+    noisy.insert(noisy.end(), out.begin(), out.end());
+    out.swap(noisy);
+  }
+  if (faults.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.delayMs));
+  writeAll(out);
+  if (faults.unplugAfter >= 0 && count >= faults.unplugAfter) {
+    // Let the last answer reach the other side before the line goes dead: pty writes land in
+    // the slave's queue a moment later, so wait to see it filled and then drained.
+    bool seen = false;
+    for (int i = 0; i < 150; ++i) {
+      int pending = 0;
+      if (::ioctl(_slave, FIONREAD, &pending) != 0) break;
+      if (pending > 0) seen = true;
+      if (seen && pending == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    unplug();
+  }
+}
+
+std::vector<uint8_t> PtyCamera::encode(const Answer& answer) {
+  // Answers go out at their full length (no trailing-zero trimming), as this camera sends them.
+  const MavlinkMsgEntry* entry = mavlink_get_msg_entry(answer.msgid);
+  const uint8_t length = static_cast<uint8_t>(answer.payload.size());
+  const uint8_t header[kMavlinkHeaderLen] = {
+      kMavlinkStx,
+      length,
+      static_cast<uint8_t>(_faults.sign ? kMavlinkIflagSigned : 0),
+      0,
+      _txStatus.current_tx_seq++,
+      kCameraSystemId,
+      kCameraComponentId,
+      static_cast<uint8_t>(answer.msgid),
+      static_cast<uint8_t>(answer.msgid >> 8),
+      static_cast<uint8_t>(answer.msgid >> 16)};
+  std::vector<uint8_t> out;
+  out.reserve(kMavlinkMaxFrame);
+  out.insert(out.end(), header, header + kMavlinkHeaderLen);
+  out.insert(out.end(), answer.payload.begin(), answer.payload.end());
+  uint16_t crc = crc_x25(out.data() + 1, out.size() - 1);
+  crc_accumulate(entry != nullptr ? entry->crc_extra : 0, &crc);
+  out.push_back(static_cast<uint8_t>(crc & 0xFF));
+  out.push_back(static_cast<uint8_t>(crc >> 8));
+  if (_faults.sign) out.insert(out.end(), kMavlinkSignatureLen, 0x5C);
+  return out;
+}
+
+void PtyCamera::writeAll(const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(_master, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return;
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+void PtyCamera::unplug() {
+  _unplugged = true;
+  if (!_linkPath.empty()) {
+    ::unlink(_linkPath.c_str());
+    _linkPath.clear();
+  }
+  // Closing both ends hangs the line up for whoever still holds the slave.
+  ::close(_slave);
+  _slave = -1;
+  ::close(_master);
+  _master = -1;
+}
+
+}  // namespace vantorix_sim

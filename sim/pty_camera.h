@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "simulated_camera.h"
+
+namespace vantorix_sim {
+
+// Ways the simulated camera can misbehave, for tests.
+struct Faults {
+  bool silent = false;   // never answer
+  bool refuse = false;   // answer every request with ACK result 1
+  bool echo = false;     // send the request back where an ACK would go
+  bool sign = false;     // mark answers signed and append a signature block
+  int noise = 0;         // bytes of line noise before each answer
+  int garble = 0;        // corrupt the next N answers
+  int truncate = -1;     // send only the first N bytes of each answer
+  int delayMs = 0;       // wait before each answer
+  int unplugAfter = -1;  // after N requests: stop answering, remove the link, hang up
+};
+
+// A simulated camera behind a pseudo-terminal. The library opens slavePath() (or the link)
+// as it would a serial port.
+//
+// Threads: start() launches one serving thread that owns the pty master and the camera state
+// while it runs; tests reach the state through withCamera(), which takes the same mutex.
+// stop() (and the destructor) ends and joins it.
+class PtyCamera {
+ public:
+  explicit PtyCamera(const Faults& faults = {});
+  ~PtyCamera();
+  PtyCamera(const PtyCamera&) = delete;
+  PtyCamera& operator=(const PtyCamera&) = delete;
+
+  // Opens the pty pair; false (with errno set) if the system has none to give.
+  bool open();
+  // Makes path a symbolic link to the pty; it is removed again by stop().
+  bool link(const std::string& path);
+  void start();
+  void stop();
+
+  const std::string& slavePath() const { return _slavePath; }
+  bool unplugged() const { return _unplugged; }
+  int requestCount() const { return _requestCount; }
+  // The raw frames received so far, in order.
+  std::vector<std::vector<uint8_t>> requests() const;
+  void withCamera(const std::function<void(SimulatedCamera&)>& action);
+  void setFaults(const Faults& faults);
+
+ private:
+  void serve();
+  void onFrame(const vantorix_sdk::MavlinkMessage& request, std::vector<uint8_t> raw);
+  std::vector<uint8_t> encode(const Answer& answer);
+  void writeAll(const std::vector<uint8_t>& bytes);
+  void unplug();
+
+  Faults _faults;
+  SimulatedCamera _camera;
+  mutable std::mutex _mutex;
+  int _master = -1;
+  int _slave = -1;  // kept open so the master never sees a hang-up between clients
+  std::string _slavePath;
+  std::string _linkPath;
+  std::thread _thread;
+  std::atomic<bool> _running{false};
+  std::atomic<bool> _unplugged{false};
+  std::atomic<int> _requestCount{0};
+  std::vector<std::vector<uint8_t>> _requests;
+  vantorix_sdk::MavlinkStatus _txStatus{};
+};
+
+}  // namespace vantorix_sim

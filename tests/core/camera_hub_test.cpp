@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/camera.h"
+#include "fresh_process.h"
+#include "temp_workdir.h"
+#include "vantorix_sdk/vantorix_sdk.h"
+
+using namespace vantorix_sdk;
+
+namespace {
+
+// A pseudo-terminal whose slave end stands in for a serial device that opens.
+struct PtyPair {
+  PtyPair() {
+    char name[256];
+    EXPECT_EQ(0, ::openpty(&master, &slave, name, nullptr, nullptr));
+    path = name;
+  }
+  ~PtyPair() {
+    ::close(master);
+    ::close(slave);
+  }
+  int master = -1, slave = -1;
+  std::string path;
+};
+
+struct CountingObserver : IObserver<ImageData> {
+  void UpdateData(ImageData*) override { ++calls; }
+  int calls = 0;
+};
+
+}  // namespace
+
+TEST(CameraHub, NewCameraHasNoFrameSource) {
+  IVantorixSdk* root = VantorixSdk::get_instance();
+  ICamera* camera = root->createCamera();
+  ASSERT_NE(nullptr, camera);
+  EXPECT_EQ(0, camera->get_width());
+  EXPECT_EQ(0, camera->get_height());
+  EXPECT_FALSE(camera->isAcquisitionStarted());
+  EXPECT_EQ(nullptr, camera->getLastImageData());
+  EXPECT_EQ(nullptr, camera->getLastCameraData());
+  EXPECT_FALSE(camera->openStream());
+  EXPECT_FALSE(camera->startAcquisition());
+  EXPECT_FALSE(camera->closeStream());
+  camera->stopAcquisition();
+  EXPECT_TRUE(root->deleteCamera(camera));
+  EXPECT_EQ(nullptr, camera);
+}
+
+TEST(CameraHub, CommandChannelOpensOnceOnAGoodPort) {
+  ICamera* camera = VantorixSdk::get_instance()->createCamera();
+  EXPECT_EQ(nullptr, camera->createCameraCommand(nullptr));
+  EXPECT_EQ(nullptr, camera->createCameraCommand("/nonexistent/ttyCAM0"));
+  PtyPair first, second;
+  ICameraCommand* command = camera->createCameraCommand(first.path.c_str());
+  ASSERT_NE(nullptr, command);
+  // Whatever port the next call names, the open channel is returned.
+  EXPECT_EQ(command, camera->createCameraCommand(second.path.c_str()));
+  camera->releaseCameraCommand(command);
+  EXPECT_EQ(command, camera->createCameraCommand(nullptr));
+  EXPECT_TRUE(VantorixSdk::get_instance()->deleteCamera(camera));
+}
+
+TEST(CameraHub, FrameListObserversAndClearing) {
+  Camera camera(VantorixSdk::get_instance()->getConfiguration());
+  CountingObserver a, b;
+  camera.registerImageDataObserver(&a);
+  camera.registerImageDataObserver(&a);
+  camera.registerImageDataObserver(&b);
+  ImageData frame;
+  camera.imageDataObservable().NotifyObservers(&frame);
+  EXPECT_EQ(1, a.calls);
+  EXPECT_EQ(1, b.calls);
+  EXPECT_EQ(&frame, camera.getLastImageData());
+
+  camera.unregisterImageDataObserver(&a);
+  camera.imageDataObservable().NotifyObservers(&frame);
+  EXPECT_EQ(1, a.calls);
+  EXPECT_EQ(2, b.calls);
+
+  camera.unregisterAllObservers();
+  camera.imageDataObservable().NotifyObservers(&frame);
+  EXPECT_EQ(2, b.calls);
+  camera.registerImageDataObserver(&a);
+  camera.imageDataObservable().NotifyObservers(&frame);
+  EXPECT_EQ(2, a.calls);
+}
+
+TEST(CameraHub, ImageAlgorithmsMadeOnceUntilReleased) {
+  ICamera* camera = VantorixSdk::get_instance()->createCamera();
+  IImageAlgorithms* algorithms = camera->createImageAlgorithms();
+  ASSERT_NE(nullptr, algorithms);
+  EXPECT_EQ(algorithms, camera->createImageAlgorithms());
+  camera->releaseImageAlgorithms();
+  EXPECT_NE(nullptr, camera->createImageAlgorithms());
+  EXPECT_TRUE(VantorixSdk::get_instance()->deleteCamera(camera));
+}
+
+TEST(CameraHub, RootReportsWhatItCannotDo) {
+  vantorix_test::TempWorkdir folder;
+  ASSERT_EQ(0, vantorix_test::runInFreshProcess(folder.path(), [] {
+              IVantorixSdk* root = VantorixSdk::get_instance();
+              root->init();
+              ICamera* none = nullptr;
+              if (root->deleteCamera(none)) return 1;
+              if (root->createCameraForDevice("00:11:22:33:44:55", nullptr) != nullptr) return 2;
+              return 0;
+            }));
+  const auto lines = vantorix_test::readLines(folder.path() / "vantorix_0.log");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ("<error> Cannot disconnect the camera.", lines[lines.size() - 2].substr(10));
+  EXPECT_EQ("<error> Cannot create a device.", lines.back().substr(10));
+}

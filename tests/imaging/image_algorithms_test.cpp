@@ -1,0 +1,241 @@
+#include "imaging/image_algorithms.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <opencv2/imgcodecs.hpp>
+#include <string>
+#include <vector>
+
+#include "fresh_process.h"
+#include "temp_workdir.h"
+#include "vantorix_sdk/logging.h"
+#include "vantorix_sdk/sdk_root.h"
+
+using namespace vantorix_sdk;
+
+namespace {
+
+// A camera-style frame over caller-owned 16-bit pixels.
+struct Frame {
+  Frame(int width, int height, std::vector<uint16_t> values) : pixels(std::move(values)) {
+    header._width = static_cast<uint16_t>(width);
+    header._height = static_cast<uint16_t>(height);
+    header._data = pixels.data();
+    header._pixelFormat = 1;
+    header._frameNumber = 5;
+  }
+  std::vector<uint16_t> pixels;
+  ImageData header;
+};
+
+std::vector<uint8_t> pixelsOf(const ImageDataSDK* result) {
+  const auto* data = static_cast<const uint8_t*>(result->_data);
+  return std::vector<uint8_t>(data, data + result->_width * result->_height);
+}
+
+std::vector<uint8_t> convert(const std::vector<uint16_t>& values, int mode) {
+  Frame frame(static_cast<int>(values.size()), 1, values);
+  ImageAlgorithms algorithms;
+  return pixelsOf(algorithms.convert16to8(frame.header, mode));
+}
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(Convert16to8, StretchModeSubtractsTheMinimum) {
+  std::vector<uint16_t> values;
+  for (int v = 1000; v <= 1255; ++v) values.push_back(static_cast<uint16_t>(v));
+  Frame frame(16, 16, values);
+  ImageAlgorithms algorithms;
+  const ImageDataSDK* result = algorithms.convert16to8(frame.header, 3);
+  ASSERT_EQ(result->_width, 16);
+  ASSERT_EQ(result->_height, 16);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(pixelsOf(result)[i], i) << i;
+  EXPECT_EQ(frame.pixels, values);  // the caller's pixels stay as they were
+}
+
+TEST(Convert16to8, FixedDivisionForEveryOtherMode) {
+  const std::vector<uint16_t> values = {0, 128, 129, 385, 386, 65535};
+  const Bytes expected = {0, 0, 1, 1, 2, 255};
+  for (int mode : {0, -1, 4, 1000}) EXPECT_EQ(convert(values, mode), expected) << mode;
+}
+
+TEST(Convert16to8, OwnEqualisationSpreadsLevelsEvenly) {
+  // One pixel at each of four levels: the equalised levels are 0, 1/3, 2/3 and all of 16383.
+  EXPECT_EQ(convert({10, 20, 30, 40}, 1), (Bytes{0, 85, 170, 255}));
+  // Two values land on black and white whatever their distance.
+  EXPECT_EQ(convert({7000, 7001, 7001, 7000, 7001}, 1), (Bytes{0, 255, 255, 0, 255}));
+  // Values above 14 bits share the top level.
+  EXPECT_EQ(convert({0, 16383, 20000, 65535}, 1), (Bytes{0, 255, 255, 255}));
+}
+
+TEST(Convert16to8, StretchThenStandardEqualisation) {
+  const std::vector<uint16_t> values = {0, 10, 1000, 1000};
+  EXPECT_EQ(convert(values, 3), (Bytes{0, 3, 255, 255}));
+  EXPECT_EQ(convert(values, 2), (Bytes{0, 85, 255, 255}));
+}
+
+TEST(Convert16to8, FlatFramesComeOutBlackInContrastModes) {
+  for (uint16_t value : {0, 514, 16383, 40000}) {
+    const std::vector<uint16_t> flat(6, value);
+    for (int mode : {1, 2, 3}) EXPECT_EQ(convert(flat, mode), Bytes(6, 0)) << value << " " << mode;
+  }
+  EXPECT_EQ(convert(std::vector<uint16_t>(3, 514), 0), Bytes(3, 2));
+}
+
+TEST(Convert16to8, FrameWithoutPixelsGivesAnEmptyResult) {
+  ImageAlgorithms algorithms;
+  Frame noRows(4, 0, {});
+  Frame noColumns(0, 4, {});
+  Frame noData(4, 4, {});
+  noData.header._data = nullptr;
+  for (const Frame* frame : {&noRows, &noColumns, &noData}) {
+    for (int mode : {0, 1, 2, 3}) {
+      const ImageDataSDK* result = algorithms.convert16to8(frame->header, mode);
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(result->_width, 0);
+      EXPECT_EQ(result->_height, 0);
+      EXPECT_EQ(result->_data, nullptr);
+      EXPECT_EQ(result->_max, 0);
+      EXPECT_EQ(result->_mean, 0);
+    }
+  }
+}
+
+TEST(Convert16to8, StatisticsAreTruncatedAndHeaderIsEightBit) {
+  // Output 0, 255 and eight times 128: mean 127.9, deviation 57.02.
+  std::vector<uint16_t> values = {1000, 1255};
+  values.insert(values.end(), 8, 1128);
+  Frame frame(5, 2, values);
+  ImageAlgorithms algorithms;
+  const ImageDataSDK* result = algorithms.convert16to8(frame.header, 3);
+  EXPECT_EQ(result->_mean, 127);
+  EXPECT_EQ(result->_stdDev, 57);
+  EXPECT_EQ(result->_min, 0);
+  EXPECT_EQ(result->_max, 255);
+  EXPECT_EQ(result->_frameNumber, 0);
+  EXPECT_EQ(result->_pixelFormat, 0u);
+  EXPECT_FALSE(result->isLocked());
+  EXPECT_EQ(result->_width, 5);
+  EXPECT_EQ(result->_height, 2);
+  EXPECT_EQ(result->_data, result->_image.data);
+  EXPECT_EQ(result->_image.type(), CV_8UC1);
+}
+
+TEST(Convert16to8, ASharedCopyOfThePreviousResultKeepsItsPixels) {
+  Frame dark(2, 2, {0, 0, 0, 257});
+  Frame bright(2, 2, {65535, 65535, 65535, 65535});
+  ImageAlgorithms algorithms;
+  ImageDataSDK kept = *algorithms.convert16to8(dark.header, 0);  // shares the result's buffer
+  const ImageDataSDK* next = algorithms.convert16to8(bright.header, 0);
+  EXPECT_NE(next->_data, kept._data);
+  EXPECT_EQ(pixelsOf(&kept), (Bytes{0, 0, 0, 1}));
+  EXPECT_EQ(pixelsOf(next), Bytes(4, 255));
+}
+
+TEST(EqualizeHistogram, SingleLevelFillsThatLevel) {
+  ImageAlgorithms algorithms;
+  const cv::Mat src(2, 3, CV_16UC1, cv::Scalar(500));
+  cv::Mat dst;
+  algorithms.equalizeHistogram(16384, src, dst);
+  EXPECT_EQ(dst.type(), CV_16UC1);
+  EXPECT_EQ(cv::countNonZero(dst != 500), 0);
+
+  // Above the last level, everything shares it.
+  const cv::Mat high(1, 2, CV_16UC1, cv::Scalar(60000));
+  algorithms.equalizeHistogram(16384, high, dst);
+  EXPECT_EQ(cv::countNonZero(dst != 16383), 0);
+}
+
+struct EqualizeCase {
+  int bins;
+  std::vector<uint16_t> src;
+  std::vector<uint16_t> expected;
+};
+
+TEST(EqualizeHistogram, CumulativeLevelsRoundHalfToEven) {
+  const EqualizeCase cases[] = {
+      // scale 7/3: one pixel above the lowest -> 2.33 -> 2, three -> 7
+      {8, {0, 2, 5, 5}, {0, 2, 7, 7}},
+      // scale 2/4: 1 x 0.5 rounds to 0, not 1
+      {3, {0, 1, 2, 2, 2}, {0, 0, 2, 2, 2}},
+      // scale 5/2: 1 x 2.5 rounds to 2, not 3
+      {6, {0, 1, 5}, {0, 2, 5}},
+      // the lowest level need not be 0 and maps to 0; 9 counts in the last level
+      {6, {3, 3, 4, 9}, {0, 0, 2, 5}},
+  };
+  ImageAlgorithms algorithms;
+  for (const EqualizeCase& c : cases) {
+    const cv::Mat src(1, static_cast<int>(c.src.size()), CV_16UC1,
+                      const_cast<uint16_t*>(c.src.data()));
+    cv::Mat dst;
+    algorithms.equalizeHistogram(c.bins, src, dst);
+    ASSERT_EQ(dst.type(), CV_16UC1);
+    EXPECT_EQ(std::vector<uint16_t>(dst.begin<uint16_t>(), dst.end<uint16_t>()), c.expected)
+        << "bins " << c.bins;
+  }
+}
+
+TEST(SaveImage, WritesEightAndSixteenBitPngs) {
+  vantorix_test::TempWorkdir folder;
+  ImageAlgorithms algorithms;
+
+  std::vector<uint8_t> narrow = {0, 17, 128, 255, 3, 9};
+  ImageData gray;
+  gray._width = 3;
+  gray._height = 2;
+  gray._data = narrow.data();
+  gray._pixelFormat = 0;
+  ASSERT_TRUE(algorithms.saveImage(&gray, "gray.png"));
+  const cv::Mat read8 = cv::imread("gray.png", cv::IMREAD_UNCHANGED);
+  ASSERT_EQ(read8.type(), CV_8UC1);
+  EXPECT_EQ(cv::norm(read8, cv::Mat(2, 3, CV_8UC1, narrow.data()), cv::NORM_INF), 0.0);
+
+  Frame frame(3, 2, {0, 1000, 16383, 40000, 65535, 7});
+  for (uint32_t format : {1u, 2u}) {
+    frame.header._pixelFormat = format;
+    const std::string name = "frame" + std::to_string(format) + ".png";
+    ASSERT_TRUE(algorithms.saveImage(&frame.header, name.c_str()));
+    const cv::Mat read16 = cv::imread(name, cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(read16.type(), CV_16UC1);
+    EXPECT_EQ(cv::norm(read16, cv::Mat(2, 3, CV_16UC1, frame.pixels.data()), cv::NORM_INF), 0.0);
+  }
+
+  // Any extension the image library writes will do.
+  frame.header._pixelFormat = 0;
+  ASSERT_TRUE(algorithms.saveImage(&frame.header, "frame.bmp"));
+  EXPECT_EQ(cv::imread("frame.bmp", cv::IMREAD_GRAYSCALE).size(), cv::Size(3, 2));
+}
+
+TEST(SaveImage, FailuresAreReportedNotThrown) {
+  vantorix_test::TempWorkdir folder;
+  ImageAlgorithms algorithms;
+  Frame frame(2, 2, {1, 2, 3, 4});
+
+  EXPECT_FALSE(algorithms.saveImage(nullptr, "none.png"));
+  EXPECT_FALSE(algorithms.saveImage(&frame.header, "frame.notanimage"));
+  EXPECT_FALSE(algorithms.saveImage(&frame.header, "frame"));
+  EXPECT_FALSE(algorithms.saveImage(&frame.header, "missing/frame.png"));
+  EXPECT_FALSE(algorithms.saveImage(&frame.header, nullptr));
+  Frame empty(0, 2, {});
+  EXPECT_FALSE(algorithms.saveImage(&empty.header, "empty.png"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+TEST(SaveImage, UnknownExtensionIsLogged) {
+  vantorix_test::TempWorkdir folder;
+  const int status = vantorix_test::runInFreshProcess(folder.path(), [] {
+    VantorixSdk::get_instance()->init();
+    Frame frame(2, 2, {1, 2, 3, 4});
+    ImageAlgorithms algorithms;
+    return algorithms.saveImage(&frame.header, "frame.notanimage") ? 1 : 0;
+  });
+  ASSERT_EQ(status, 0);
+  bool logged = false;
+  for (const auto& line : vantorix_test::readLines(folder.path() / "vantorix_0.log"))
+    logged =
+        logged || (line.find("<error> Unable to save image frame.notanimage") != std::string::npos);
+  EXPECT_TRUE(logged);
+}
+
+}  // namespace
