@@ -23,3 +23,9 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }
+
+// Qt's offscreen platform keeps its screen objects to the end of the process; sanitizer builds
+// must not count them as leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libqoffscreen.so\n";
+}
