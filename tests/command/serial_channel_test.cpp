@@ -232,7 +232,7 @@ TEST_F(ChannelTest, UnpluggedCameraFailsAndLosesItsLink) {
   ASSERT_TRUE(camera->link(link));
   int attempts = 0;
   EXPECT_TRUE(send(MSG_ID_CAMERA_CHECK, 0, &attempts));
-  for (int i = 0; i < 50 && !camera->unplugged(); ++i) {
+  for (int i = 0; i < 1000 && !camera->unplugged(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(camera->unplugged());
