@@ -1,14 +1,13 @@
 #include "serial_ports.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <QSerialPortInfo>
 #include <filesystem>
 #include <string>
 
+#include "sim_process.h"
 #include "temp_workdir.h"
 
 namespace {
@@ -35,18 +34,26 @@ TEST_F(SerialPortsTest, SystemPortsFirstThenTheExistingExtraPathsInOrder) {
   EXPECT_EQ(extraPorts(), QStringList({QString::fromStdString(b), QString::fromStdString(a)}));
 }
 
-// A simulated camera: a pseudo-terminal reached through a link, as the simulator makes it.
-TEST_F(SerialPortsTest, ALinkToAPseudoTerminalIsListedUntilTheTerminalCloses) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const std::filesystem::path link = _folder.path() / "camera";
-  std::filesystem::create_symlink(::ptsname(master), link);
-  setExtra(link.string());
-  EXPECT_EQ(extraPorts(), QStringList{QString::fromStdString(link.string())});
+// The simulated camera: a pseudo-terminal reached through the link the simulator makes and
+// removes when it stops, as when a camera is unplugged.
+TEST_F(SerialPortsTest, TheSimulatorsLinkIsListedWhileItRuns) {
+  vantorix_test::SimProcess camera;
+  setExtra(camera.link());
+  EXPECT_EQ(extraPorts(), QStringList{QString::fromStdString(camera.link())});
 
-  ::close(master);  // the camera goes away: its terminal disappears, the link dangles
+  camera.stop();
+  EXPECT_TRUE(extraPorts().isEmpty());
+}
+
+TEST_F(SerialPortsTest, ALinkWhoseTargetIsGoneIsNotListed) {
+  const std::filesystem::path target = _folder.path() / "tty";
+  const std::filesystem::path link = _folder.path() / "camera";
+  vantorix_test::writeFile(target, "");
+  std::filesystem::create_symlink(target, link);
+  setExtra(link.string());
+  EXPECT_EQ(extraPorts().size(), 1);
+
+  std::filesystem::remove(target);
   EXPECT_TRUE(extraPorts().isEmpty());
 }
 
