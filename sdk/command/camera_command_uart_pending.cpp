@@ -211,12 +211,6 @@ bool CameraCommand_Uart::check_connection(uint8_t*) {
 bool CameraCommand_Uart::ping() {
   return false;
 }
-int CameraCommand_Uart::read_memory(uint32_t, uint32_t, uint8_t, uint8_t*) {
-  return 0;
-}
-bool CameraCommand_Uart::write_memory(uint32_t, uint32_t, uint8_t, const uint8_t*) {
-  return false;
-}
 uint32_t CameraCommand_Uart::get_gamma() {
   return 0;
 }

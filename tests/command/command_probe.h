@@ -33,6 +33,7 @@ struct CameraCommandUartProbe {
   uint32_t cameraBaudRate() const { return c._cameraBaudRate; }
   uint8_t channel() const { return c._channel; }
   void setCrc(uint32_t crc) { c._crc = crc; }
+  void setTransferBudget(int budget) { c._transferBudget = budget; }
   const MavlinkMessage& message() const { return c._message; }
 
   // Every cache the constructor does not set, summed: zero before the first good answer.
