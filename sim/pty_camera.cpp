@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -123,7 +124,10 @@ void PtyCamera::onFrame(const MavlinkMessage& request, std::vector<uint8_t> raw)
     _requests.push_back(std::move(raw));
     faults = _faults;
     Answer answer = _camera.handle(request);
-    if (faults.refuse) {
+    const bool refused =
+        faults.refuse || std::find(faults.refuseIds.begin(), faults.refuseIds.end(),
+                                   request.msgid) != faults.refuseIds.end();
+    if (refused) {
       answer.isAck = true;
       answer.msgid = MSG_ID_ACK;
       answer.payload.assign(9, 0);
