@@ -1,4 +1,5 @@
 // Regions of interest of the look-up table, zoom and zoom output resolution.
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -78,13 +79,12 @@ bool set_coordinate(CameraCommand_Uart& command, int value, int type, RegionSwit
   return true;
 }
 
-// The camera's 16.16 zoom factor, truncated toward zero and kept within the field: a negative
-// or not-a-number factor goes as 0, one beyond the field as its largest value.
-uint32_t fixed_16_16(float factor) {
+// The zoom factor in 16.16 fixed point, kept within the wire's unsigned 32-bit field: a
+// negative or not-a-number factor counts as 0, one beyond the field as its largest value.
+double scaled_16_16(float factor) {
   const double scaled = static_cast<double>(factor) * 65536.0;
-  if (!(scaled > 0.0)) return 0;
-  if (scaled >= 4294967296.0) return std::numeric_limits<uint32_t>::max();
-  return static_cast<uint32_t>(scaled);
+  if (!(scaled > 0.0)) return 0.0;
+  return std::min(scaled, static_cast<double>(std::numeric_limits<uint32_t>::max()));
 }
 
 }  // namespace
@@ -151,8 +151,8 @@ bool CameraCommand_Uart::set_zoom(ZoomParameters* zoom) {
   log_line(info, "Zoom method=" + decimal(zoom->method));
 
   // The caller's record stays as given, so sending it again sends the same zoom.
-  const float scaled = zoom->factor * 65536.0f;
-  const uint32_t fixed = fixed_16_16(zoom->factor);
+  const double scaled = scaled_16_16(zoom->factor);
+  const uint32_t fixed = static_cast<uint32_t>(scaled);  // truncated toward zero
   uint8_t* payload = begin_request(MSG_ID_SET_ZOOM);
   put_u32(payload, 0, fixed);
   put_u32(payload, 4, fixed);
@@ -162,7 +162,7 @@ bool CameraCommand_Uart::set_zoom(ZoomParameters* zoom) {
     log_line(error, "Unable to set zoom parameters");
     return false;
   }
-  _zoomFactor = scaled;
+  _zoomFactor = static_cast<float>(scaled);
   _zoomXCenter = static_cast<uint32_t>(zoom->xCenter);
   _zoomYCenter = static_cast<uint32_t>(zoom->yCenter);
   char factorText[64];
