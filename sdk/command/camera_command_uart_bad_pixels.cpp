@@ -1,10 +1,10 @@
-// The bad-pixel map and replacement-table operations live in bad_pixel_map.cpp and
-// bad_pixel_table.cpp; the command object hands them on.
 #include "command/bad_pixel_map.h"
 #include "command/bad_pixel_table.h"
 #include "command/camera_command_uart.h"
 
 namespace vantorix_sdk {
+
+// The bad-pixel map and table work on files only; the command object hands them through.
 
 bool CameraCommand_Uart::compute_bad_pixels(const std::string& map_path, int* rows, int* cols,
                                             int* count) {

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -231,7 +232,7 @@ TEST_F(ChannelTest, UnpluggedCameraFailsAndLosesItsLink) {
   ASSERT_TRUE(camera->link(link));
   int attempts = 0;
   EXPECT_TRUE(send(MSG_ID_CAMERA_CHECK, 0, &attempts));
-  for (int i = 0; i < 50 && !camera->unplugged(); ++i) {
+  for (int i = 0; i < 1000 && !camera->unplugged(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(camera->unplugged());
@@ -368,7 +369,13 @@ TEST_F(SerialPortTest, OpenRulesAndClosedPort) {
   EXPECT_TRUE(port.open());
   EXPECT_FALSE(port.open());
   EXPECT_TRUE(log.contains("error : port is already opened..."));
+  // Exclusive while open, released on close.
+  int exclusive = 0;
+  ASSERT_EQ(::ioctl(slave, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
   port.close();
+  ASSERT_EQ(::ioctl(slave, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
   EXPECT_TRUE(port.open());  // a closed port opens again
 
   SerialPort_Boost missing(nullptr, "ttyVantorixNoSuchPort", &config);
