@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vantorix_sdk {
 
@@ -16,6 +17,13 @@ class Configuration : public IConfiguration {
   int32_t FLIPH = 0;
   int32_t bulkBaudRate = 0;
   uint8_t contrastType = 0;
+  std::string NUCOffset;
+  std::string NUCgain;
+  std::string BPRTable;
+
+  const char* getNUCOffset() const { return NUCOffset.c_str(); }
+  const char* getNUCgain() const { return NUCgain.c_str(); }
+  const char* getBPRTable() const { return BPRTable.c_str(); }
 };
 
 }  // namespace vantorix_sdk
