@@ -359,14 +359,15 @@ void CameraProcessing::startRecordToFiles(const char* directory, const char* pre
   const fs::path folder = directory != nullptr ? directory : "";
   std::error_code unreadable;
   const bool exists = fs::is_directory(folder, unreadable);
-  std::lock_guard<std::mutex> lock(_recordMutex);
-  _recordDirectory = folder;
   if (!exists) {
+    // A recording under way keeps its folder.
     SDKLogger(error).GetILogger() << "Unable to record: the folder " << folder.string()
                                   << " does not exist";
     return;
   }
   SDKLogger(info).GetILogger() << "dir exist : OK : startRecordToFiles";
+  std::lock_guard<std::mutex> lock(_recordMutex);
+  _recordDirectory = folder;
   _recordPrefix = prefix != nullptr ? prefix : "";
   // Never overwrite an earlier recording of the same name in that folder.
   _nextFileIndex = nextFreeFileIndex(folder, _recordPrefix);
