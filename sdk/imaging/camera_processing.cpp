@@ -1,5 +1,7 @@
 #include "imaging/camera_processing.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -475,6 +477,20 @@ bool CameraProcessing::writeSavedImage(const std::string& path) {
 
 // ---- the frame handler ----
 
+// cv::meanStdDev has no vector path for 16-bit pixels; the sum and the sum of squares (exact
+// in a double for a frame of this size) give the same figures several times faster.
+void CameraProcessing::measureFrame(const cv::Mat& image, ImageData& header) {
+  double low = 0, high = 0;
+  cv::minMaxIdx(image, &low, &high);
+  const double count = static_cast<double>(image.total());
+  const double mean = count > 0 ? cv::sum(image)[0] / count : 0.0;
+  const double variance = count > 0 ? std::max(0.0, image.dot(image) / count - mean * mean) : 0.0;
+  header._max = truncated(high);
+  header._min = truncated(low);
+  header._stdDev = truncated(std::sqrt(variance));
+  header._mean = truncated(mean);
+}
+
 void CameraProcessing::UpdateData(ImageData* frame) {
   if (frame == nullptr || frame->_data == nullptr || frame->_width == 0 || frame->_height == 0)
     return;
@@ -501,16 +517,9 @@ void CameraProcessing::UpdateData(ImageData* frame) {
     const bool histograms = _histogramDataObservable.size() != 0;
     ImageDataSDK published;
     if (images || histograms) {
-      double low = 0, high = 0;
-      cv::minMaxLoc(_image, &low, &high);
-      cv::Scalar mean, stdDev;
-      cv::meanStdDev(_image, mean, stdDev);
       published._image = _image.clone();
       published.updateHeaderFromImage();
-      published._max = truncated(high);
-      published._min = truncated(low);
-      published._stdDev = truncated(stdDev[0]);
-      published._mean = truncated(mean[0]);
+      measureFrame(_image, published);
       published._frameNumber = recorded;
       published._pixelFormat = 1;
       published.unlock();

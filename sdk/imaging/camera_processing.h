@@ -69,6 +69,10 @@ class CameraProcessing : public ICameraProcessing, public IObserver<ImageData> {
   // than the map (then untouched).
   bool applyBPR(cv::Mat& image);
 
+  // Largest, smallest, standard deviation (population form) and mean of a 16-bit image,
+  // truncated, into the header.
+  static void measureFrame(const cv::Mat& image, ImageData& header);
+
   static std::string makeRecordFileName(const std::string& prefix, const std::string& suffix,
                                         int counter, int width);
   // Creates the parent folder (one level) and writes the pixels with no header. Throws the
