@@ -244,3 +244,5 @@ void WholeFrame_Display8bitAndHistogram(benchmark::State& state) {
 BENCHMARK(WholeFrame_Display8bitAndHistogram);
 
 }  // namespace
+
+BENCHMARK_MAIN();
