@@ -494,6 +494,12 @@ void CameraProcessing::measureFrame(const cv::Mat& image, ImageData& header) {
 void CameraProcessing::UpdateData(ImageData* frame) {
   if (frame == nullptr || frame->_data == nullptr || frame->_width == 0 || frame->_height == 0)
     return;
+  if (frame->_pixelFormat == 0) {
+    // Half the bytes that a 16-bit read would take: reading on would leave the buffer.
+    if (!_eightBitFrameReported.exchange(true))
+      SDKLogger(error).GetILogger() << "8-bit frames cannot be corrected: they are ignored";
+    return;
+  }
   const int64_t t0 = nowMs();
   int64_t t1 = t0;
   int64_t t2 = t0;

@@ -137,6 +137,7 @@ class CameraProcessing : public ICameraProcessing, public IObserver<ImageData> {
   std::filesystem::path _recordDirectory;
   std::string _recordPrefix;
 
+  std::atomic<bool> _eightBitFrameReported{false};
   void* _reserved = nullptr;
   std::atomic<bool> _offsetCorrectionOn{true};
   std::atomic<bool> _gainCorrectionOn{true};

@@ -288,7 +288,7 @@ TEST_F(Processing, AMapOf8192BadPixelsIsNotApplied) {
   }
 }
 
-TEST_F(Processing, AFrameOfAnotherSizePassesUncorrected) {
+TEST_F(Processing, FramesThatDoNotFitPassUncorrectedOrAreIgnored) {
   start(16, 14);
   loadOffset(std::vector<double>(16 * 14, 0.0));
   std::vector<uint8_t> map(16 * 14, 1);
@@ -301,6 +301,17 @@ TEST_F(Processing, AFrameOfAnotherSizePassesUncorrected) {
   Frame large(20, 20, positionValues(20, 20));
   publish(large);
   EXPECT_EQ(frames.last, large.pixels);
+
+  // 8-bit pixels hold half the bytes a 16-bit frame would be read from.
+  std::vector<uint8_t> bytes(16 * 14, 3);
+  ImageData eightBit;
+  eightBit._width = 16;
+  eightBit._height = 14;
+  eightBit._data = bytes.data();
+  eightBit._pixelFormat = 0;
+  frames.frameNumbers.clear();
+  camera.imageDataObservable().NotifyObservers(&eightBit);
+  EXPECT_TRUE(frames.frameNumbers.empty());
 }
 
 TEST_F(Processing, AFailedLoadKeepsTheCorrectionInUse) {
