@@ -214,12 +214,15 @@ TEST_F(ParameterHandlersTest, BoxPastItsSliderStopsAtTheSlidersEnd) {
   EXPECT_EQ(camera().edgeThreshold1, 200u);
 }
 
-// The GMS box goes to 2^32, one past the camera's largest word: that value is refused in the
-// window, never wrapped or converted out of range, and the largest word itself goes out.
+// The GMS box goes to 2^32, one past the camera's largest word. It keeps such a value once its
+// slider stands at its end; that value is refused in the window, never wrapped or converted out
+// of range, and the largest word itself goes out.
 TEST_F(ParameterHandlersTest, GmsBeyondThirtyTwoBitsIsNotSent) {
+  ui().gmsSlider->setValue(ui().gmsSlider->maximum());
   const std::uint32_t held = camera().gms;
   const int before = requestCount();
   ui().gmsEdit->setValue(4294967296.0);
+  ASSERT_EQ(ui().gmsEdit->value(), 4294967296.0);
   EXPECT_EQ(ui().gmsSlider->value(), ui().gmsSlider->maximum());
   QTest::keyClick(ui().gmsEdit, Qt::Key_Return);
   EXPECT_EQ(requestCount(), before);
@@ -228,6 +231,7 @@ TEST_F(ParameterHandlersTest, GmsBeyondThirtyTwoBitsIsNotSent) {
   EXPECT_EQ(logLines(), QStringList{"Set GMS value KO"});
 
   ui().gmsEdit->setValue(4294967295.0);
+  ASSERT_EQ(ui().gmsEdit->value(), 4294967295.0);
   QTest::keyClick(ui().gmsEdit, Qt::Key_Return);
   EXPECT_EQ(camera().gms, 4294967295u);
   EXPECT_TRUE(lastResult());
@@ -243,7 +247,6 @@ struct ToggleCase {
   const char* koLine;
   std::function<int(const CameraState&)> held;
   int heldWhenChecked;
-  bool alwaysAcknowledged;  // the command reports success whatever the camera answers
   bool uncheckedOnRefusal;
 };
 
@@ -251,46 +254,45 @@ TEST_F(ParameterHandlersTest, TogglesChangeTheirCaptionOnlyAfterTheCameraAcknowl
   const std::vector<ToggleCase> cases = {
       {"ColumnCorrectionButton", "Column Correction: Activated", "Column Correction: Deactivated",
        "Set column correction value OK", "Set column correction value KO",
-       [](const CameraState& s) { return s.columnCorrection; }, 1, false, false},
+       [](const CameraState& s) { return s.columnCorrection; }, 1, false},
       {"VignettingCorrectionButton", "Vignetting Correction: Activated",
        "Vignetting Correction: Deactivated", "Set vignetting correction value OK",
        "Set vignetting correction value KO",
-       [](const CameraState& s) { return s.vignettingCorrection; }, 1, false, false},
+       [](const CameraState& s) { return s.vignettingCorrection; }, 1, false},
       {"TestPatternButton", "Test Pattern: Activated", "Test Pattern: Deactivated",
        "Set TEST PATTERN value OK", "Set TEST PATTERN value KO",
-       [](const CameraState& s) { return s.testPattern; }, 1, false, false},
+       [](const CameraState& s) { return s.testPattern; }, 1, false},
       {"sdiOutputButton", "BT656/SDI Output: Activated", "BT656/SDI Output: Deactivated",
        "Set BT656/SDI OUTPUT value OK", "Set BT656/SDI OUTPUT value KO",
-       [](const CameraState& s) { return s.sdiOutput; }, 1, false, false},
+       [](const CameraState& s) { return s.sdiOutput; }, 1, false},
       {"parallelOutputButton", "Parallel Output: Activated", "Parallel Output: Deactivated",
        "Set PARALLEL OUTPUT value OK", "Set PARALLEL OUTPUT value KO",
-       [](const CameraState& s) { return s.parallelOutput; }, 1, false, false},
+       [](const CameraState& s) { return s.parallelOutput; }, 1, false},
       {"mipiOutputButton", "MIPI Output: Activated", "MIPI Output: Deactivated",
        "Set MIPI OUTPUT value OK", "Set MIPI OUTPUT value KO",
-       [](const CameraState& s) { return s.mipiOutput; }, 1, false, false},
+       [](const CameraState& s) { return s.mipiOutput; }, 1, false},
       {"polarityButton", "Invert Polarity: Activated", "Invert Polarity: Deactivated",
        "Set POLARITY value OK", "Set POLARITY value KO",
-       [](const CameraState& s) { return s.invertedPolarity; }, 1, true, false},
+       [](const CameraState& s) { return s.invertedPolarity; }, 1, false},
       {"horizontalFlipButton", "Horizontal Flip: Activated", "Horizontal Flip: Deactivated",
        "Set HORIZONTAL FLIP value OK", "Set HORIZONTAL FLIP value KO",
-       [](const CameraState& s) { return s.horizontalFlip; }, 1, false, false},
+       [](const CameraState& s) { return s.horizontalFlip; }, 1, false},
       {"verticalFlipButton", "Vertical flip: Activated", "Vertical flip: Deactivated",
        "Set VERTICAL FLIP value OK", "Set VERTICAL FLIP value KO",
-       [](const CameraState& s) { return s.verticalFlip; }, 1, false, false},
+       [](const CameraState& s) { return s.verticalFlip; }, 1, false},
       {"enableBprPB", "BPR Correction: Activated", "BPR Correction: Deactivated",
        "Set BPR correction value OK", "Set BPR correction value KO",
-       [](const CameraState& s) { return s.bprOn; }, 1, false, false},
+       [](const CameraState& s) { return s.bprOn; }, 1, false},
       {"enableOffsetPB", "Offset Correction: Activated", "Offset Correction: Deactivated",
        "Set Offset correction value OK", "Set Offset correction value KO",
-       [](const CameraState& s) { return s.offsetOn; }, 1, false, false},
+       [](const CameraState& s) { return s.offsetOn; }, 1, false},
       {"enableGainPB", "Gain Correction: Activated", "Gain Correction: Deactivated",
        "Set Gain correction value OK", "Set Gain correction value KO",
-       [](const CameraState& s) { return s.gainOn; }, 1, false, false},
+       [](const CameraState& s) { return s.gainOn; }, 1, false},
       {"nucEnablingButton", "NUC: Activated", "NUC: Deactivated", "Set NUC control OK",
-       "Set NUC control value KO", [](const CameraState& s) { return s.nucMode; }, 2, false, false},
+       "Set NUC control value KO", [](const CameraState& s) { return s.nucMode; }, 2, false},
       {"shutterCtrlPB", "Shutter closed", "Shutter opened", "Set shutter position OK",
-       "Set shutter position KO", [](const CameraState& s) { return s.shutterPosition; }, 1, false,
-       true},
+       "Set shutter position KO", [](const CameraState& s) { return s.shutterPosition; }, 1, true},
   };
 
   for (const ToggleCase& c : cases) {
@@ -318,11 +320,6 @@ TEST_F(ParameterHandlersTest, TogglesChangeTheirCaptionOnlyAfterTheCameraAcknowl
     button->click();
     refuseEverything(false);
     EXPECT_GT(requestCount(), before);
-    if (c.alwaysAcknowledged) {
-      EXPECT_EQ(button->text(), c.activated);
-      EXPECT_EQ(logLines().last(), c.okLine);
-      continue;
-    }
     EXPECT_EQ(button->isChecked(), !c.uncheckedOnRefusal);
     EXPECT_EQ(button->text(), c.deactivated);
     EXPECT_FALSE(lastResult());

@@ -199,6 +199,8 @@ TEST_F(RoiZoomHandlersTest, EnableBoxesSwitchTheRowsAndSendNothing) {
 }
 
 TEST_F(RoiZoomHandlersTest, RefusedCornerLogsTheLineWithoutNumber) {
+  ui().Roi0IncX2->setValue(600);
+  ui().Roi0IncY2->setValue(400);
   refuseEverything(true);
   typeInto(ui().Roi0IncX1, "40");
   EXPECT_FALSE(lastResult());
@@ -206,6 +208,7 @@ TEST_F(RoiZoomHandlersTest, RefusedCornerLogsTheLineWithoutNumber) {
   EXPECT_EQ(ui().Roi0IncX1->value(), 40);
   typeInto(ui().Roi0IncY2, "300");
   EXPECT_EQ(logLines().last(), "Set ROI Y2 value KO");
+  EXPECT_TRUE(_boxes.boxes().empty());
 }
 
 // Without a channel the window still keeps its corners in order and says so.
