@@ -385,27 +385,10 @@ void MainWindow::edgeCorrectionChanged() {
 
 void MainWindow::frameRateChanged() {
   if (_command == nullptr) return;
-  std::uint8_t rate = 0;
-  switch (static_cast<std::uint8_t>(_ui->frameRateCB->currentIndex())) {
-    case 0:
-      rate = 9;
-      break;
-    case 1:
-      rate = 25;
-      break;
-    case 2:
-      rate = 30;
-      break;
-    case 3:
-      rate = 50;
-      break;
-    case 4:
-      rate = 60;
-      break;
-    default:
-      rate = 0;
-      break;
-  }
+  // Hertz by the box's items; another index means 0.
+  static constexpr std::uint8_t kRates[] = {9, 25, 30, 50, 60};
+  const std::uint8_t index = static_cast<std::uint8_t>(_ui->frameRateCB->currentIndex());
+  const std::uint8_t rate = index < sizeof kRates ? kRates[index] : 0;
   // The camera already runs at that rate: nothing to do.
   if (_command->get_frame_rate() == rate) return;
   _lastResult = _command->set_frame_rate(rate);
