@@ -61,10 +61,18 @@ inline std::shared_ptr<BoxText> catchBox() {
   return seen;
 }
 
-// A window in a fresh working folder, with the simulated camera's link offered as a port.
+// A window in a fresh working folder, with the simulated camera's link offered as the only port
+// (the machine's own serial ports left out, so that a listing can also find none).
 class ConnectionTest : public WindowTest {
  protected:
-  ~ConnectionTest() override { ::unsetenv(kExtraPortsVariable); }
+  ConnectionTest() {
+    ::unsetenv(kExtraPortsVariable);
+    ::setenv(kNoSystemPortsVariable, "1", 1);
+  }
+  ~ConnectionTest() override {
+    ::unsetenv(kExtraPortsVariable);
+    ::unsetenv(kNoSystemPortsVariable);
+  }
 
   void offer(const std::string& paths) { ::setenv(kExtraPortsVariable, paths.c_str(), 1); }
 

@@ -155,8 +155,6 @@ TEST_F(ConnectionTest, VersionLinesFromTheFirmwareWord) {
 }
 
 TEST_F(ConnectionTest, ScanWithoutAnyPortWarnsAndChangesNothing) {
-  ::unsetenv(kExtraPortsVariable);
-  if (!listSerialPorts().isEmpty()) GTEST_SKIP() << "this machine has serial ports of its own";
   auto window = makeWindow();
   MainWindowProbe probe(*window);
   auto box = catchBox();
@@ -192,9 +190,7 @@ TEST_F(ConnectionTest, UnpluggedCameraDisconnectsAndRescans) {
   ASSERT_TRUE(probe.timer()->isActive());
 
   camera.stop();
-  const bool nothingLeft = listSerialPorts().isEmpty();
-  std::shared_ptr<BoxText> box;
-  if (nothingLeft) box = catchBox();
+  auto box = catchBox();
   window->monitoringSystem();
 
   EXPECT_EQ(probe.camera(), nullptr);
@@ -203,7 +199,6 @@ TEST_F(ConnectionTest, UnpluggedCameraDisconnectsAndRescans) {
   EXPECT_FALSE(probe.ports().contains(link));
   EXPECT_EQ(probe.ui().selectDeviceComboBox->findText(link), -1);
   expectLook(probe.ui(), kListedLook);
-  if (!nothingLeft) return;
   EXPECT_EQ(box->text, "No COM port found!\nPlease, plug a COM port ans scan again.");
 
   // Connecting with the empty list names no port and opens nothing.
