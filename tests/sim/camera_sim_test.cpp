@@ -109,8 +109,9 @@ TEST(SimProgram, HelpDocumentsEveryOption) {
   const std::string help =
       runCapture(SimProcess::simulatorPath() + " --link /tmp/vantorix-never-made --help", &status);
   EXPECT_EQ(status, 0);
-  for (const char* option : {"--link", "--silent", "--refuse", "--noise", "--garble", "--truncate",
-                             "--echo", "--delay", "--unplug-after", "--signed"}) {
+  for (const char* option :
+       {"--link", "--silent", "--refuse", "--noise", "--garble", "--truncate", "--echo", "--delay",
+        "--unplug-after", "--signed", "--garble-every", "--bad-crc"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_FALSE(std::filesystem::exists("/tmp/vantorix-never-made"));
