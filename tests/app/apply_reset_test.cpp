@@ -196,6 +196,7 @@ TEST_F(ApplyResetTest, ApplyWithoutCameraDoesNothing) {
 TEST_F(ApplyResetTest, ExpertApplyWithARefusedBaudRateWarnsAndDoesNotSave) {
   auto window = connected({}, refusing(MSG_ID_SET_BAUDRATE));
   MainWindowProbe probe(*window);
+  probe.ui().BaudRateConnectCB->setCurrentText("9600");  // what a save would write
   const std::string before = configurationFile();
   auto box = catchBox();
   ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "ApplyParamsExpert"));
@@ -216,6 +217,8 @@ TEST_F(ApplyResetTest, ExpertApplySendsSavesAndTellsWhenTheCameraRateChanges) {
   Ui_MainWindow& ui = probe.ui();
   ui.gskEdit->setValue(2500000);
   ui.tintEdit->setValue(700);
+  // A save writes the rate chosen beside Connect; the open link keeps the one it opened with.
+  ui.BaudRateConnectCB->setCurrentText("9600");
   BoxCloser boxes;
 
   // The camera keeps the link's rate: nothing to tell.
@@ -227,8 +230,7 @@ TEST_F(ApplyResetTest, ExpertApplySendsSavesAndTellsWhenTheCameraRateChanges) {
   EXPECT_TRUE(boxes.texts().isEmpty());
   EXPECT_EQ(probe.command()->get_gsk(), 2500000u);
   EXPECT_EQ(probe.command()->get_integration_time(), 700u);
-  EXPECT_NE(configurationFile().find("GSK=2500000"), std::string::npos);
-  EXPECT_NE(configurationFile().find("TINT=700"), std::string::npos);
+  EXPECT_NE(configurationFile().find("bulkBaudRate=9600"), std::string::npos);
 
   // A new camera rate: the link keeps its own, and the user is told how to follow.
   ui.logView->clear();

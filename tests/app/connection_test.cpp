@@ -27,6 +27,60 @@ void expectTemperature(QPlainTextEdit* pane, uint32_t base) {
   EXPECT_NEAR(shown, celsius(base).toDouble(), 0.5 + 1e-6) << text.toStdString();
 }
 
+QString versionDigits(uint16_t half) {
+  return QString("%1.%2.%3")
+      .arg((half >> 8) & 0xF, 0, 16)
+      .arg((half >> 4) & 0xF, 0, 16)
+      .arg(half & 0xF, 0, 16);
+}
+
+// Every line that reading the user tabs logs, for the simulator's state.
+QStringList expectedReadLog(const CameraState& c) {
+  auto n = [](double v) { return QString::number(v); };
+  auto ed = [](bool on) { return QString(on ? "Enabled" : "Disabled"); };
+  QStringList lines = {
+      "Start reading camera parameters",
+      "RISC-V version = " + versionDigits(c.riscvVersion),
+      "FPGA version = " + versionDigits(c.fpgaVersion) + " 60Hz",
+      "Serial number = " + n(c.serialNumber),
+      "Sensor serial number = " + n(c.sensorSerialNumber),
+      "Operating time = " + n(c.operatingMinutes) + " min",
+      "Startup number = " + n(c.startups),
+      "Vignetting Correction state = " + ed(c.vignettingCorrection),
+      "Column Correction state = " + ed(c.columnCorrection),
+      QString("NUC state = ") + (c.nucMode ? "Activated" : "Deactivated"),
+      "Test pattern value = " + ed(c.testPattern),
+      "BT656/SDI output value = " + ed(c.sdiOutput),
+      "Parallel output value = " + ed(c.parallelOutput),
+      "MIPI output value = " + ed(c.mipiOutput),
+      "Video output = RAW",
+      "Frame rate = " + n(c.frameRate) + "Hz",
+      "Polarity value = " + n(c.invertedPolarity),
+      "Gamma value = " + n(c.gamma / 65536.0),
+  };
+  const char* labels[] = {"ROI0 inclusive", "ROI0 exclusive", "ROI1 inclusive", "ROI1 exclusive"};
+  for (int r = 0; r < 4; ++r) {
+    const CameraState::Region& region = c.regions[r];
+    lines << QString(labels[r]) + " X1 value = " + n(region.x1)
+          << QString(labels[r]) + " Y1 value = " + n(region.y1)
+          << QString(labels[r]) + " X2 value = " + n(region.x2)
+          << QString(labels[r]) + " Y2 value = " + n(region.y2);
+  }
+  lines << "CLHE value = " + n(c.clhe) << "Color Lut = GREYSCALE"
+        << QString("Contrast type = ") + (c.contrastType ? "CLAHE (LOCAL)" : "CLHE (ROI)")
+        << "LUT temporal filter = " + n(c.lutTemporalFilter)
+        << "AHC black gain limitation = " + n(c.ahcBlackLimit)
+        << "AHC white gain limitation = " + n(c.ahcWhiteLimit)
+        << "ZOOM factor value = " + n(c.zoomFactor / 65536.0)
+        << "X zoom resolution = " + n(c.zoomResolutionX)
+        << "Y zoom resolution = " + n(c.zoomResolutionY)
+        << "Horizontal flip value = " + n(c.horizontalFlip) << "Correction type = " + n(c.edgeType)
+        << "Correction gain = " + n(c.edgeGain)
+        << "First threshold = " + n(double(c.edgeThreshold2) - 40)
+        << "Second threshold = " + n(c.edgeThreshold2) << "End reading camera parameters";
+  return lines;
+}
+
 TEST_F(ConnectionTest, ScanConnectWatchAndDisconnect) {
   auto window = makeWindow();
   MainWindowProbe probe(*window);
@@ -42,11 +96,19 @@ TEST_F(ConnectionTest, ScanConnectWatchAndDisconnect) {
   const QStringList log = logLines(probe);
   EXPECT_TRUE(log.contains(QString::fromStdString("ALTERNATIVE SERIAL PORT : " + link)));
   EXPECT_EQ(probe.serialPortName(), link);
-  EXPECT_TRUE(log.contains("Start reading camera parameters"));
-  EXPECT_TRUE(log.contains("End reading camera parameters"));
-  EXPECT_TRUE(log.contains("End reading camera expert parameters"));
-  EXPECT_TRUE(log.contains("Serial number = " + QString::number(kCamera.serialNumber)));
-  EXPECT_TRUE(log.contains("Startup number = " + QString::number(kCamera.startups)));
+  const QStringList expected = expectedReadLog(kCamera);
+  const int start = log.indexOf(expected.first());
+  ASSERT_GE(start, 0);
+  EXPECT_EQ(log.mid(start, expected.size()).join('\n').toStdString(),
+            expected.join('\n').toStdString());
+  EXPECT_EQ(log.mid(start + expected.size(), 10),
+            QStringList({"Start reading camera expert parameters",
+                         "GSK value = " + QString::number(kCamera.gsk),
+                         "GFID value = " + QString::number(kCamera.gfid),
+                         "GMS value = " + QString::number(kCamera.gms),
+                         "TINT value = " + QString::number(kCamera.tint), "BPR state = Enabled",
+                         "OFFSET state = Enabled", "GAIN state = Enabled",
+                         "vertical flip = Deactivated", "End reading camera expert parameters"}));
   expectLook(ui, kConnectedLook);
   EXPECT_TRUE(probe.timer()->isActive());
   EXPECT_EQ(probe.timer()->interval(), 1000);
@@ -73,10 +135,8 @@ TEST_F(ConnectionTest, ScanConnectWatchAndDisconnect) {
   EXPECT_EQ(ui.clheSlider->value(), int(kCamera.clhe));
   EXPECT_EQ(ui.TempoFilterSpin->value(), kCamera.lutTemporalFilter);
   EXPECT_EQ(ui.AhcBlackGainLimSpin->value(), kCamera.ahcBlackLimit);
-  // Past the box's end, the box stops at 100 while the log keeps the camera's value.
+  // Past the box's end, the box stops at 100 while the log above keeps the camera's value.
   EXPECT_EQ(ui.AhcWhiteGainLimSpin->value(), std::min<int>(kCamera.ahcWhiteLimit, 100));
-  EXPECT_TRUE(
-      log.contains("AHC white gain limitation = " + QString::number(kCamera.ahcWhiteLimit)));
   EXPECT_DOUBLE_EQ(ui.factorZoomEdit->value(), kCamera.zoomFactor / 65536.0);
   EXPECT_EQ(ui.methodZoomEdit->currentIndex(), kCamera.zoomMethod);
   EXPECT_EQ(ui.xCenterZoomEdit->value(), kCamera.zoomXCenter);
@@ -86,9 +146,6 @@ TEST_F(ConnectionTest, ScanConnectWatchAndDisconnect) {
   EXPECT_EQ(ui.EdgeCorrectionCB->currentIndex(), kCamera.edgeType);
   EXPECT_EQ(ui.sharpeningGainSlider->value(), int(kCamera.edgeGain * 10));
   EXPECT_EQ(ui.SharpeningTHSlider->value(), int(kCamera.edgeThreshold1 * 10));
-  EXPECT_TRUE(log.join('\n').contains(QString("First threshold = %1\nSecond threshold = %2")
-                                          .arg(int(kCamera.edgeThreshold2) - 40)
-                                          .arg(kCamera.edgeThreshold2)));
 
   // Regions: ROI 0 inclusive covers the frame, which the boxes clamp to their 5-pixel margin;
   // the others are off.
@@ -97,7 +154,6 @@ TEST_F(ConnectionTest, ScanConnectWatchAndDisconnect) {
   EXPECT_EQ(ui.Roi0IncX2->value(), std::clamp<int>(roi0.x2, 5, 635));
   EXPECT_EQ(ui.Roi0IncY1->value(), std::clamp<int>(roi0.y1, 5, 475));
   EXPECT_EQ(ui.Roi0IncY2->value(), std::clamp<int>(roi0.y2, 5, 475));
-  EXPECT_TRUE(log.contains("ROI0 inclusive X2 value = " + QString::number(roi0.x2)));
   EXPECT_EQ(ui.roi0ExcEnable->isChecked(), kCamera.regions[1].x1 != 0);
   EXPECT_EQ(ui.roi1IncEnable->isChecked(), kCamera.regions[2].x1 != 0);
   EXPECT_EQ(ui.roi1ExcEnable->isChecked(), kCamera.regions[3].x1 != 0);
@@ -134,23 +190,6 @@ TEST_F(ConnectionTest, ScanConnectWatchAndDisconnect) {
   ui.connectDeviceButton->click();
   EXPECT_NE(probe.command(), nullptr);
   expectLook(ui, kConnectedLook);
-  window->disconnectDevice();
-}
-
-TEST_F(ConnectionTest, VersionLinesFromTheFirmwareWord) {
-  auto window = makeWindow();
-  MainWindowProbe probe(*window);
-  scanAndChoose(probe, startCamera().link());
-  probe.ui().connectDeviceButton->click();
-  auto digits = [](uint16_t half) {
-    return QString("%1.%2.%3")
-        .arg((half >> 8) & 0xF, 0, 16)
-        .arg((half >> 4) & 0xF, 0, 16)
-        .arg(half & 0xF, 0, 16);
-  };
-  EXPECT_TRUE(probe.ui().logView->toPlainText().contains(
-      "RISC-V version = " + digits(kCamera.riscvVersion) +
-      "\nFPGA version = " + digits(kCamera.fpgaVersion) + " 60Hz\n"));
   window->disconnectDevice();
 }
 
