@@ -62,15 +62,16 @@ int indexOfFrameRate(unsigned rate) {
 void MainWindow::ApplyParamsUser() {
   if (_command == nullptr) return;
   Ui_MainWindow* ui = _ui;
-  ICameraCommand* command = _command;
 
   auto report = [this](bool ok, const char* what) {
     _lastResult = ok;
     logMessage(std::string(what) + (ok ? " OK" : " KO"));
   };
   // A toggle's caption follows its state only once the camera took it.
-  auto toggle = [this, report](QPushButton* button, const QString& feature, bool ok, bool on,
-                               const char* what) {
+  auto sendToggle = [this, report](QPushButton* button, const QString& feature,
+                                   bool (ICameraCommand::*set)(bool), const char* what) {
+    const bool on = button->isChecked();
+    const bool ok = (_command->*set)(on);
     if (ok) {
       const QString activated = feature + ": Activated";
       const QString deactivated = feature + ": Deactivated";
@@ -79,17 +80,12 @@ void MainWindow::ApplyParamsUser() {
     }
     report(ok, what);
   };
-  auto sendToggle = [command, toggle](QPushButton* button, const QString& feature,
-                                      bool (ICameraCommand::*set)(bool), const char* what) {
-    const bool on = button->isChecked();
-    toggle(button, feature, (command->*set)(on), on, what);
-  };
 
   logMessage("Start applying camera parameters");
 
   const uint8_t rate = frameRateOfIndex(ui->frameRateCB->currentIndex());
-  if (rate != command->get_frame_rate()) {
-    report(command->set_frame_rate(rate), "Set FRAME RATE value");
+  if (rate != _command->get_frame_rate()) {
+    report(_command->set_frame_rate(rate), "Set FRAME RATE value");
     ui->TestPatternButton->setChecked(false);
     ui->TestPatternButton->setText("Test Pattern: Deactivated");
   }
@@ -100,7 +96,7 @@ void MainWindow::ApplyParamsUser() {
              &ICameraCommand::set_column_correction, "Set column correction value");
   sendToggle(ui->TestPatternButton, "Test Pattern", &ICameraCommand::set_test_pattern,
              "Set TEST PATTERN value");
-  report(command->set_video_output(lowByte(ui->VideoOutputCB->currentIndex())),
+  report(_command->set_video_output(lowByte(ui->VideoOutputCB->currentIndex())),
          "Set VIDEO OUTPUT value");
   sendToggle(ui->sdiOutputButton, "BT656/SDI Output", &ICameraCommand::set_sdi_output,
              "Set BT656/SDI OUTPUT value");
@@ -110,7 +106,7 @@ void MainWindow::ApplyParamsUser() {
              "Set MIPI OUTPUT value");
   sendToggle(ui->polarityButton, "Invert Polarity", &ICameraCommand::set_polarity,
              "Set POLARITY value");
-  report(command->set_gamma(toUnsigned(ui->gammaEdit->value() * 65536.0)), "Set GAMMA value");
+  report(_command->set_gamma(toUnsigned(ui->gammaEdit->value() * 65536.0)), "Set GAMMA value");
 
   for (int region = 0; region < 4; ++region) {
     x1RoiUserValueChanged(region);
@@ -119,32 +115,37 @@ void MainWindow::ApplyParamsUser() {
     y2RoiUserValueChanged(region);
   }
 
-  report(command->set_contrast_type(lowByte(ui->contrastTypeEdit->currentIndex())),
-         "Configure contrast type");
-  report(command->set_color_lut(lowByte(ui->lutColorEdit->currentIndex())), "Set COLOR LUT value");
-  report(command->set_clhe(toUnsigned(ui->clheEdit->value())), "Set CLHE value");
-  report(command->set_lut_temporal_filter(lowByte(ui->TempoFilterSpin->value())),
-         "Set LUT TEMPORAL FILTER value");
-  report(command->set_ahc_gain_limitation(lowByte(ui->AhcBlackGainLimSpin->value()),
-                                          lowByte(ui->AhcWhiteGainLimSpin->value())),
-         "Set AHC GAINS LIMITATION values");
-  report(command->set_zoom_resolution(static_cast<uint32_t>(ui->xResolutionZoomEdit->value()),
-                                      static_cast<uint32_t>(ui->yResolutionZoomEdit->value())),
-         "Configure ZOOM RESOLUTION");
+  // A region handler may have asked the user about a region's corners; the monitoring runs
+  // while its box is open and disconnects a camera whose port went away.
+  if (_command != nullptr) {
+    report(_command->set_contrast_type(lowByte(ui->contrastTypeEdit->currentIndex())),
+           "Configure contrast type");
+    report(_command->set_color_lut(lowByte(ui->lutColorEdit->currentIndex())),
+           "Set COLOR LUT value");
+    report(_command->set_clhe(toUnsigned(ui->clheEdit->value())), "Set CLHE value");
+    report(_command->set_lut_temporal_filter(lowByte(ui->TempoFilterSpin->value())),
+           "Set LUT TEMPORAL FILTER value");
+    report(_command->set_ahc_gain_limitation(lowByte(ui->AhcBlackGainLimSpin->value()),
+                                             lowByte(ui->AhcWhiteGainLimSpin->value())),
+           "Set AHC GAINS LIMITATION values");
+    report(_command->set_zoom_resolution(static_cast<uint32_t>(ui->xResolutionZoomEdit->value()),
+                                         static_cast<uint32_t>(ui->yResolutionZoomEdit->value())),
+           "Configure ZOOM RESOLUTION");
 
-  ZoomParameters zoom;
-  zoom.factor = static_cast<float>(ui->factorZoomEdit->value());
-  zoom.xCenter = ui->xCenterZoomEdit->value();
-  zoom.yCenter = ui->yCenterZoomEdit->value();
-  zoom.method = lowByte(ui->methodZoomEdit->currentIndex());
-  report(command->set_zoom(&zoom), "Configure Zoom");
+    ZoomParameters zoom;
+    zoom.factor = static_cast<float>(ui->factorZoomEdit->value());
+    zoom.xCenter = ui->xCenterZoomEdit->value();
+    zoom.yCenter = ui->yCenterZoomEdit->value();
+    zoom.method = lowByte(ui->methodZoomEdit->currentIndex());
+    report(_command->set_zoom(&zoom), "Configure Zoom");
 
-  sendToggle(ui->horizontalFlipButton, "Horizontal Flip", &ICameraCommand::set_horizontal_flip,
-             "Set HORIZONTAL FLIP value");
-  report(command->set_edge_correction(lowByte(ui->EdgeCorrectionCB->currentIndex()),
-                                      toUnsigned(ui->sharpeningGainEdit->value()),
-                                      toUnsigned(ui->SharpeningTHEdit->value())),
-         "Configure EDGE CORRECTION");
+    sendToggle(ui->horizontalFlipButton, "Horizontal Flip", &ICameraCommand::set_horizontal_flip,
+               "Set HORIZONTAL FLIP value");
+    report(_command->set_edge_correction(lowByte(ui->EdgeCorrectionCB->currentIndex()),
+                                         toUnsigned(ui->sharpeningGainEdit->value()),
+                                         toUnsigned(ui->SharpeningTHEdit->value())),
+           "Configure EDGE CORRECTION");
+  }
 
   VantorixSdk::get_instance()->saveConfiguration();
   logMessage("End applying camera parameters");
