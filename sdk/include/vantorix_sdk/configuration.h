@@ -16,6 +16,13 @@ class Configuration : public IConfiguration {
   int32_t FLIPH = 0;
   int32_t bulkBaudRate = 0;
   uint8_t contrastType = 0;
+  // Calibration: frames per step and the bad-pixel detection's parameters.
+  int32_t nbFramesNuc = 0;
+  int32_t windowSize = 0;
+  int32_t thresholdWindow = 0;
+  int32_t minDDL = 0;
+  int32_t maxDDL = 0;
+  int32_t thresholdOutOfNoise = 0;
 };
 
 }  // namespace vantorix_sdk
