@@ -39,7 +39,9 @@ bool guarded(Body body) {
 
 // The frame's pixels in place; they stay valid for the notification only. An 8-bit frame is
 // read as 8-bit: reading it as 16-bit would run past its end.
-cv::Mat framePixels(const ImageData& frame) {
+cv::Mat framePixels(const ImageData* header) {
+  if (header == nullptr) throw std::invalid_argument("no frame");
+  const ImageData& frame = *header;
   if (frame._data == nullptr && frame._width != 0 && frame._height != 0)
     throw std::invalid_argument("frame without pixels");
   return cv::Mat(frame._height, frame._width, frame._pixelFormat == 0 ? CV_8UC1 : CV_16UC1,
@@ -265,7 +267,7 @@ void CameraCalibration::UpdateData(ImageData* frame) {
         return;
     }
 
-    if (accumulate(state, framePixels(*frame))) {
+    if (accumulate(state, framePixels(frame))) {
       completing = true;
       complete(state);
       completing = false;
