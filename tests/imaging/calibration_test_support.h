@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "vantorix_sdk/observer.h"
 #include "vantorix_sdk/records.h"
 
 namespace calib_test {
