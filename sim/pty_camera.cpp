@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -154,28 +155,45 @@ void PtyCamera::onFrame(const MavlinkMessage& request, std::vector<uint8_t> raw)
   }
   if (faults.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.delayMs));
   writeAll(out);
-  if (faults.unplugAfter >= 0 && count >= faults.unplugAfter) unplug();
+  if (faults.unplugAfter >= 0 && count >= faults.unplugAfter) {
+    // Let the last answer reach the other side before the line goes dead: pty writes land in
+    // the slave's queue a moment later, so wait to see it filled and then drained.
+    bool seen = false;
+    for (int i = 0; i < 150; ++i) {
+      int pending = 0;
+      if (::ioctl(_slave, FIONREAD, &pending) != 0) break;
+      if (pending > 0) seen = true;
+      if (seen && pending == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    unplug();
+  }
 }
 
 std::vector<uint8_t> PtyCamera::encode(const Answer& answer) {
+  // Answers go out at their full length (no trailing-zero trimming), as this camera sends them.
   const MavlinkMsgEntry* entry = mavlink_get_msg_entry(answer.msgid);
-  MavlinkMessage msg{};
-  msg.msgid = answer.msgid;
-  std::copy(answer.payload.begin(), answer.payload.end(), msg.payload);
   const uint8_t length = static_cast<uint8_t>(answer.payload.size());
-  finalize_message(&msg, kCameraSystemId, kCameraComponentId, &_txStatus, length, length,
-                   entry != nullptr ? entry->crc_extra : 0);
-  std::vector<uint8_t> out(kMavlinkMaxFrame);
-  out.resize(mavlink_msg_to_send_buffer(out.data(), &msg));
-  if (_faults.sign) {
-    // Signed frames carry the flag in the header, covered by the checksum, and a trailing block.
-    out[2] = kMavlinkIflagSigned;
-    uint16_t crc = crc_x25(out.data() + 1, out.size() - 3);
-    crc_accumulate(entry != nullptr ? entry->crc_extra : 0, &crc);
-    out[out.size() - 2] = static_cast<uint8_t>(crc & 0xFF);
-    out[out.size() - 1] = static_cast<uint8_t>(crc >> 8);
-    out.insert(out.end(), kMavlinkSignatureLen, 0x5C);
-  }
+  const uint8_t header[kMavlinkHeaderLen] = {
+      kMavlinkStx,
+      length,
+      static_cast<uint8_t>(_faults.sign ? kMavlinkIflagSigned : 0),
+      0,
+      _txStatus.current_tx_seq++,
+      kCameraSystemId,
+      kCameraComponentId,
+      static_cast<uint8_t>(answer.msgid),
+      static_cast<uint8_t>(answer.msgid >> 8),
+      static_cast<uint8_t>(answer.msgid >> 16)};
+  std::vector<uint8_t> out;
+  out.reserve(kMavlinkMaxFrame);
+  out.insert(out.end(), header, header + kMavlinkHeaderLen);
+  out.insert(out.end(), answer.payload.begin(), answer.payload.end());
+  uint16_t crc = crc_x25(out.data() + 1, out.size() - 1);
+  crc_accumulate(entry != nullptr ? entry->crc_extra : 0, &crc);
+  out.push_back(static_cast<uint8_t>(crc & 0xFF));
+  out.push_back(static_cast<uint8_t>(crc >> 8));
+  if (_faults.sign) out.insert(out.end(), kMavlinkSignatureLen, 0x5C);
   return out;
 }
 

@@ -217,21 +217,6 @@ int CameraCommand_Uart::read_memory(uint32_t, uint32_t, uint8_t, uint8_t*) {
 bool CameraCommand_Uart::write_memory(uint32_t, uint32_t, uint8_t, const uint8_t*) {
   return false;
 }
-bool CameraCommand_Uart::compute_bad_pixels(const std::string&, int*, int*, int*) {
-  return false;
-}
-bool CameraCommand_Uart::compute_bpr(const std::string&, std::vector<BadPixel>*, int*, int*) {
-  return false;
-}
-bool CameraCommand_Uart::add_bad_pixel(const std::string&, int, int) {
-  return false;
-}
-bool CameraCommand_Uart::remove_bad_pixel(const std::string&, int, int) {
-  return false;
-}
-bool CameraCommand_Uart::fits_bpr_limit(const cv::Mat&, uint32_t) {
-  return false;
-}
 uint32_t CameraCommand_Uart::get_gamma() {
   return 0;
 }

@@ -86,6 +86,10 @@ bool SerialPort_Boost::open() {
     close();
     return false;
   }
+  // Raise DTR and RTS as a camera on a USB adapter expects; lines without modem control
+  // (a pseudo-terminal) refuse, which changes nothing.
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  ::ioctl(_port->native_handle(), TIOCMBIS, &lines);
   return true;
 }
 
@@ -93,6 +97,9 @@ void SerialPort_Boost::close() {
   if (!_port) return;
   boost::system::error_code ignored;
   _port->cancel(ignored);
+  // Give up exclusive use: the device may stay open elsewhere (a simulator holds its own end),
+  // and the flag would otherwise outlive this program's use of it.
+  if (_port->is_open()) ::ioctl(_port->native_handle(), TIOCNXCL);
   _port->close(ignored);
   _port.reset();
   _io.restart();

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStringList>
+
+// Name of the environment variable that adds ports to the listing: colon-separated paths, for a
+// camera reached through a pseudo-terminal (the simulator) or any device the system does not
+// enumerate as a serial port.
+inline constexpr char kExtraPortsVariable[] = "STEWARD_EXTRA_PORTS";
+
+// The serial ports the window offers, as the names it shows and hands to the library when
+// connecting: the system's serial ports in the order it lists them, then each path of
+// STEWARD_EXTRA_PORTS that exists now (a path that went away counts as unplugged). On Windows a
+// system port is named as the system names it (COM3); elsewhere by its device path (/dev/ttyUSB0),
+// since that is what the library's serial port opens.
+QStringList listSerialPorts();

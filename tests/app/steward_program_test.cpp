@@ -1,0 +1,45 @@
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "gui_fixture.h"
+
+namespace steward_test {
+namespace {
+
+class StewardProgramTest : public WindowTest {};
+
+// The program runs until its window closes; read its start lines, then end it.
+TEST_F(StewardProgramTest, WritesItsStartLinesAndOpensTheWindow) {
+  writeConfiguration();
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  program.setProcessEnvironment(environment);
+  program.setWorkingDirectory(QString::fromStdString(_folder.path().string()));
+  program.start(STEWARD_PROGRAM, QStringList());
+  ASSERT_TRUE(program.waitForStarted(5000));
+
+  const QString expected = QString(
+                               "Start QT vantorix command application\n"
+                               "QT Version %1\n"
+                               "QT Built in %2\n"
+                               "Test log in debug\n")
+                               .arg(qVersion(), QLibraryInfo::isDebugBuild() ? "DEBUG" : "RELEASE");
+  QByteArray output;
+  while (output.size() < expected.size() && program.waitForReadyRead(10000))
+    output += program.readAllStandardOutput();
+  // The window is built once the folders it makes are there.
+  for (int i = 0; i < 100 && !std::filesystem::is_directory(_folder.path() / "bprBackup"); ++i)
+    program.waitForFinished(50);
+  EXPECT_EQ(program.state(), QProcess::Running);
+  program.terminate();
+  program.waitForFinished(5000);
+
+  EXPECT_EQ(QString::fromUtf8(output), expected);
+  EXPECT_TRUE(std::filesystem::is_directory(_folder.path() / "bpr"));
+  EXPECT_TRUE(std::filesystem::is_directory(_folder.path() / "bprBackup"));
+}
+
+}  // namespace
+}  // namespace steward_test
