@@ -138,7 +138,7 @@ void BM_CompleteGain(benchmark::State& state) {
 BENCHMARK(BM_CompleteGain)->Unit(benchmark::kMillisecond);
 
 // The last frame of a 16-frame bad-pixel series: average, noise image, detection passes and
-// the map's PNG image. Threshold 60 lands in the band at once; 20 takes three passes.
+// the map's PNG image. Threshold 60 lands in the band at once; 20 takes four passes.
 void BM_CompleteBadPixels(benchmark::State& state) {
   QuietOutput quiet;
   Bench bench(16, static_cast<int>(state.range(0)));
