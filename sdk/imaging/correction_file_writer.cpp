@@ -18,7 +18,7 @@ void putWord(NucOffsetHeader& header, std::size_t offset, uint32_t value) {
 
 NucOffsetHeader makeNucOffsetHeader(uint32_t width, uint32_t height) {
   NucOffsetHeader header{};
-  putWord(header, 0, kNucOffsetMagic);
+  putWord(header, 0, kNucOffsetFileMagic);
   putWord(header, 4, width);
   putWord(header, 8, height);
   putWord(header, 12, 0);

@@ -9,9 +9,9 @@ namespace vantorix_sdk {
 
 // Offset file header: magic, width, height, 0, value size, data size, then 32 zero bytes; all
 // little-endian 32-bit words.
-constexpr uint32_t kNucOffsetMagic = 0xBEEFCAFEu;
-constexpr std::size_t kNucOffsetHeaderBytes = 56;
-using NucOffsetHeader = std::array<unsigned char, kNucOffsetHeaderBytes>;
+constexpr uint32_t kNucOffsetFileMagic = 0xBEEFCAFEu;
+constexpr std::size_t kNucOffsetFileHeaderBytes = 56;
+using NucOffsetHeader = std::array<unsigned char, kNucOffsetFileHeaderBytes>;
 
 NucOffsetHeader makeNucOffsetHeader(uint32_t width, uint32_t height);
 
