@@ -151,6 +151,9 @@ class MainWindow : public QMainWindow {
   void changePermanentButtonText();
 
  private:
+  // Tests reach the connection and the form through it.
+  friend class MainWindowProbe;
+
   void connectSlidersAndReleases();
   void connectEverythingElse();
   void removeExpertTab();

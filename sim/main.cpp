@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
      "send N bytes of line noise before each answer")
     ("garble", po::value<int>(&faults.garble)->default_value(0)->value_name("N"),
      "corrupt the checksum of the next N answers")
+    ("garble-every", po::value<int>(&faults.garbleEvery)->default_value(0)->value_name("N"),
+     "corrupt the checksum of every Nth answer, like a noisy line (0: never)")
+    ("bad-crc", po::bool_switch(&faults.badCrc),
+     "answer a transfer's CRC-32 with one that does not match the data")
     ("truncate", po::value<int>(&faults.truncate)->default_value(-1)->value_name("N"),
      "send only the first N bytes of each answer (-1: whole answers)")
     ("echo", po::bool_switch(&faults.echo),

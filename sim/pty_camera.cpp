@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -123,7 +124,13 @@ void PtyCamera::onFrame(const MavlinkMessage& request, std::vector<uint8_t> raw)
     _requests.push_back(std::move(raw));
     faults = _faults;
     Answer answer = _camera.handle(request);
-    if (faults.refuse) {
+    if (faults.badCrc && answer.msgid == MSG_ID_TRANSFER_CRC) {
+      put_u32(answer.payload.data(), 0, ~get_u32(answer.payload.data(), 0));
+    }
+    const bool refused =
+        faults.refuse || std::find(faults.refuseIds.begin(), faults.refuseIds.end(),
+                                   request.msgid) != faults.refuseIds.end();
+    if (refused) {
       answer.isAck = true;
       answer.msgid = MSG_ID_ACK;
       answer.payload.assign(9, 0);
@@ -135,8 +142,9 @@ void PtyCamera::onFrame(const MavlinkMessage& request, std::vector<uint8_t> raw)
       answer.payload.assign(request.payload, request.payload + entry->max_msg_len);
     }
     out = encode(answer);
-    if (_faults.garble > 0) {
-      --_faults.garble;
+    const bool noisy = faults.garbleEvery > 0 && _requests.size() % faults.garbleEvery == 0;
+    if (_faults.garble > 0 || noisy) {
+      if (_faults.garble > 0) --_faults.garble;
       out[out.size() / 2] ^= 0x5A;  // same length, wrong checksum
     }
   }

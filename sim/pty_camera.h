@@ -20,9 +20,14 @@ struct Faults {
   bool sign = false;     // mark answers signed and append a signature block
   int noise = 0;         // bytes of line noise before each answer
   int garble = 0;        // corrupt the next N answers
+  int garbleEvery = 0;   // corrupt every Nth answer, as a noisy line would (0: never)
+  bool badCrc = false;   // answer TRANSFER_CRC with a CRC that does not match the data
   int truncate = -1;     // send only the first N bytes of each answer
   int delayMs = 0;       // wait before each answer
   int unplugAfter = -1;  // after N requests: stop answering, remove the link, hang up
+
+  // Answer only the requests with these ids with ACK result 1.
+  std::vector<uint32_t> refuseIds;
 };
 
 // A simulated camera behind a pseudo-terminal. The library opens slavePath() (or the link)

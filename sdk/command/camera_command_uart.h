@@ -203,6 +203,8 @@ class CameraCommand_Uart final : public ICameraCommand {
   uint8_t _contrastType = 0;
   uint8_t _shutterPosition = 0;
   uint32_t _crc = 0;
+  // Start-byte budget of every exchange of a memory transfer; tests shorten it.
+  int _transferBudget = kBudget;
 };
 
 }  // namespace vantorix_sdk

@@ -2,9 +2,11 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "command/camera_command_uart.h"
 #include "command/camera_dialect.h"
@@ -109,8 +111,9 @@ TEST(SimProgram, HelpDocumentsEveryOption) {
   const std::string help =
       runCapture(SimProcess::simulatorPath() + " --link /tmp/vantorix-never-made --help", &status);
   EXPECT_EQ(status, 0);
-  for (const char* option : {"--link", "--silent", "--refuse", "--noise", "--garble", "--truncate",
-                             "--echo", "--delay", "--unplug-after", "--signed"}) {
+  for (const char* option :
+       {"--link", "--silent", "--refuse", "--noise", "--garble", "--truncate", "--echo", "--delay",
+        "--unplug-after", "--signed", "--garble-every", "--bad-crc"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_FALSE(std::filesystem::exists("/tmp/vantorix-never-made"));
@@ -144,6 +147,9 @@ TEST(SimProgram, FaultOptionsReachTheCamera) {
   EXPECT_TRUE(second.send(MSG_ID_CAMERA_CHECK));
   EXPECT_TRUE(second.send(MSG_ID_CAMERA_CHECK));
   EXPECT_FALSE(second.send(MSG_ID_CAMERA_CHECK));
+  // The camera hangs up on its own thread once its last answer has drained; give it a moment.
+  for (int i = 0; i < 300 && std::filesystem::exists(unplugging.link()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(std::filesystem::exists(unplugging.link()));
 }
 
