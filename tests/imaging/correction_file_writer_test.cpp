@@ -11,6 +11,7 @@
 #include "calibration_test_support.h"
 #include "core/camera.h"
 #include "imaging/camera_calibration.h"
+#include "imaging/camera_processing.h"
 #include "synthetic_frames.h"
 #include "temp_workdir.h"
 
@@ -18,6 +19,7 @@ using namespace vantorix_sdk;
 using calib_test::CapturedOutput;
 using calib_test::LogCapture;
 using vantorix_test::readFile;
+using vantorix_test::SensorModel;
 using vantorix_test::SyntheticFrameSource;
 using vantorix_test::SyntheticSensor;
 
@@ -200,4 +202,54 @@ TEST_F(CorrectionFileTest, AMatrixWithGapsIsWrittenRowByRow) {
   EXPECT_EQ(96u, wordAt(withHeader, 20));
   EXPECT_TRUE(withHeader.substr(56) == bytesOf(view.clone()));
   EXPECT_EQ(0u, logs.count("<error> unable to write the NUC with non contiguous data "));
+}
+
+TEST_F(CorrectionFileTest, SavedCorrectionsFlattenTheShutterSceneInTheProcessing) {
+  SensorModel model;
+  model.hotPixels = 100;
+  model.deadPixels = 100;
+  model.noisyPixels = 100;
+  SyntheticSensor sensor(model);
+  SyntheticFrameSource source(camera, sensor.size());
+  config.nbFramesNuc = 2;  // the gain is only loaded here
+  CameraCalibration& cal = calibration();
+  cal.startNUCGainStep1();
+  source.publish(sensor, sensor.flatScene(3000.0), 2);
+  cal.startNUCGainStep2();
+  source.publish(sensor, sensor.flatScene(9000.0), 2);
+  config.nbFramesNuc = 16;
+  cal.startBPR();
+  source.publish(sensor, sensor.smoothScene(4000.0), 16);
+  cal.startNUCOffset();  // last, so that the saved offset is the shutter's average
+  source.publish(sensor, sensor.flatScene(4000.0), 16);
+  ASSERT_EQ(NothingTodo, cal.getCalibrationState());
+  cal.saveNUCOffset("./nuc/offset.bin");
+  cal.saveNUCGain("./nuc/gain.bin");
+  cal.saveBPRTable("./nuc/bpr.bin");
+
+  CameraProcessing processing(&camera);
+  ASSERT_TRUE(processing.loadBPRTable("./nuc/bpr.bin"));
+  ASSERT_TRUE(processing.loadNUCOffset("./nuc/offset.bin"));
+  ASSERT_TRUE(processing.loadNUCGain("./nuc/gain.bin"));
+  for (const auto& line : logs.records()) EXPECT_EQ(0u, line.rfind("<info> ", 0)) << line;
+
+  // Raw, the shutter carries the fixed pattern and the planted pixels; with the offset removed
+  // (it keeps the level) and the bad pixels replaced, only the temporal noise is left.
+  processing.setGainCorrection(false);
+  cv::Mat frame = sensor.frame(sensor.flatScene(4000.0));
+  cv::Scalar rawMean, rawSpread;
+  cv::meanStdDev(frame, rawMean, rawSpread);
+  int64_t t1 = 0, t2 = 0;
+  processing.applyNUC(frame, t1, t2);
+  ASSERT_TRUE(processing.applyBPR(frame));
+  cv::Scalar mean, spread;
+  cv::meanStdDev(frame, mean, spread);
+  EXPECT_NEAR(rawMean[0], mean[0], 20.0);
+  EXPECT_LT(spread[0], 9.0);
+  EXPECT_GT(rawSpread[0], 10 * spread[0]);
+  cv::Mat deviation;
+  cv::absdiff(frame, mean, deviation);
+  double largest = 0;
+  cv::minMaxLoc(deviation, nullptr, &largest);
+  EXPECT_LT(largest, 60.0);
 }
