@@ -375,6 +375,8 @@ void CameraCalibration::completeBPR() {
 }
 
 void CameraCalibration::publishProgress() {
+  // Nobody to tell: the list would only keep a pointer to this stack frame's record.
+  if (_calibrationDataObservable.size() == 0) return;
   CalibrationData progress(CalibrationState.load(), _lastAction, _remainingFrames, _nbFrames);
   _calibrationDataObservable.NotifyObservers(&progress);
 }
