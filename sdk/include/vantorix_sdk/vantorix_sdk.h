@@ -3,6 +3,7 @@
 // The one header clients of the library include.
 #include "vantorix_sdk/bad_pixel.h"
 #include "vantorix_sdk/camera.h"
+#include "vantorix_sdk/camera_calibration.h"
 #include "vantorix_sdk/camera_command.h"
 #include "vantorix_sdk/camera_processing.h"
 #include "vantorix_sdk/configuration.h"
