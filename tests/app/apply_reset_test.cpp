@@ -253,6 +253,8 @@ TEST_F(ApplyResetTest, ExpertApplyWithoutCameraKeepsTheValuesInTheConfiguration)
   ui.gskSlider->setValue(2000000);
   ui.gfidSlider->setValue(1000000);
   ui.tintSlider->setValue(42);
+  // With the slider already at its end, a larger box value stays in the box.
+  ui.gmsSlider->setValue(ui.gmsSlider->maximum());
   ui.gmsEdit->setValue(5000);
 
   ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "ApplyParamsExpert"));

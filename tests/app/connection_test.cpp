@@ -74,7 +74,9 @@ QStringList expectedReadLog(const CameraState& c) {
         << "ZOOM factor value = " + n(c.zoomFactor / 65536.0)
         << "X zoom resolution = " + n(c.zoomResolutionX)
         << "Y zoom resolution = " + n(c.zoomResolutionY)
-        << "Horizontal flip value = " + n(c.horizontalFlip) << "Correction type = " + n(c.edgeType)
+        << "Horizontal flip value = " + n(c.horizontalFlip)
+        << (c.shutterPosition ? "Shutter closed" : "Shutter opened")
+        << "Correction type = " + n(c.edgeType)
         << "Correction gain = " + n(c.edgeGain)
         << "First threshold = " + n(double(c.edgeThreshold2) - 40)
         << "Second threshold = " + n(c.edgeThreshold2) << "End reading camera parameters";
