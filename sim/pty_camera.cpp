@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -126,7 +127,10 @@ void PtyCamera::onFrame(const MavlinkMessage& request, std::vector<uint8_t> raw)
     if (faults.badCrc && answer.msgid == MSG_ID_TRANSFER_CRC) {
       put_u32(answer.payload.data(), 0, ~get_u32(answer.payload.data(), 0));
     }
-    if (faults.refuse) {
+    const bool refused =
+        faults.refuse || std::find(faults.refuseIds.begin(), faults.refuseIds.end(),
+                                   request.msgid) != faults.refuseIds.end();
+    if (refused) {
       answer.isAck = true;
       answer.msgid = MSG_ID_ACK;
       answer.payload.assign(9, 0);

@@ -25,6 +25,9 @@ struct Faults {
   int truncate = -1;     // send only the first N bytes of each answer
   int delayMs = 0;       // wait before each answer
   int unplugAfter = -1;  // after N requests: stop answering, remove the link, hang up
+
+  // Answer only the requests with these ids with ACK result 1.
+  std::vector<uint32_t> refuseIds;
 };
 
 // A simulated camera behind a pseudo-terminal. The library opens slavePath() (or the link)

@@ -53,9 +53,10 @@ class Camera : public ICamera {
   bool create(const char* macAddress, const char* ipAddress);
   bool deleteSerialPort();
 
-  // For a frame source: the frame size it delivers (set before frames flow) and the list it
-  // publishes frames to with NotifyObservers, on its own thread.
+  // For a frame source: the frame size it delivers (set before frames flow), whether it
+  // acquires, and the list it publishes frames to with NotifyObservers, on its own thread.
   void setImageSize(int width, int height);
+  void setAcquisitionStarted(bool started) { _acquisitionStarted = started; }
   Observable<ImageData>& imageDataObservable() { return _imageDataObservable; }
 
  private:

@@ -32,6 +32,29 @@ struct CameraCommandUartProbe {
   uint32_t serialNumber() const { return c._serialNumber; }
   uint32_t cameraBaudRate() const { return c._cameraBaudRate; }
   uint8_t channel() const { return c._channel; }
+  bool horizontalFlip() const { return c._horizontalFlip; }
+  bool verticalFlip() const { return c._verticalFlip; }
+  bool vignettingCorrection() const { return c._vignettingCorrection; }
+  bool columnCorrection() const { return c._columnCorrection; }
+  bool testPattern() const { return c._testPattern; }
+  bool sdiOutput() const { return c._sdiOutput; }
+  bool parallelOutput() const { return c._parallelOutput; }
+  bool mipiOutput() const { return c._mipiOutput; }
+  uint8_t frameRate() const { return c._frameRate; }
+  uint8_t videoOutput() const { return c._videoOutput; }
+  EdgeCorrection edgeCorrection() const { return c._edgeCorrection; }
+  uint32_t colorLut() const { return c._colorLut; }
+  uint8_t ahcBlackLimit() const { return c._ahcBlackLimit; }
+  uint8_t ahcWhiteLimit() const { return c._ahcWhiteLimit; }
+  uint8_t lutTemporalFilter() const { return c._lutTemporalFilter; }
+  uint8_t shutterPosition() const { return c._shutterPosition; }
+  uint8_t contrastType() const { return c._contrastType; }
+  float zoomFactor() const { return c._zoomFactor; }
+  uint32_t zoomMethod() const { return c._zoomMethod; }
+  int32_t zoomXCenter() const { return static_cast<int32_t>(c._zoomXCenter); }
+  int32_t zoomYCenter() const { return static_cast<int32_t>(c._zoomYCenter); }
+  uint32_t zoomResolutionX() const { return c._zoomResolutionX; }
+  uint32_t zoomResolutionY() const { return c._zoomResolutionY; }
   void setCrc(uint32_t crc) { c._crc = crc; }
   void setTransferBudget(int budget) { c._transferBudget = budget; }
   const MavlinkMessage& message() const { return c._message; }

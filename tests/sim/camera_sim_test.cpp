@@ -2,9 +2,11 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "command/camera_command_uart.h"
 #include "command/camera_dialect.h"
@@ -145,6 +147,9 @@ TEST(SimProgram, FaultOptionsReachTheCamera) {
   EXPECT_TRUE(second.send(MSG_ID_CAMERA_CHECK));
   EXPECT_TRUE(second.send(MSG_ID_CAMERA_CHECK));
   EXPECT_FALSE(second.send(MSG_ID_CAMERA_CHECK));
+  // The camera hangs up on its own thread once its last answer has drained; give it a moment.
+  for (int i = 0; i < 300 && std::filesystem::exists(unplugging.link()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(std::filesystem::exists(unplugging.link()));
 }
 

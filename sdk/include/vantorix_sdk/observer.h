@@ -60,6 +60,9 @@ class Observable {
   // notification that published it.
   virtual T* GetLastData() const { return _lastData; }
 
+  // Number of observers attached.
+  std::size_t size() const { return _observers->size(); }
+
   // Calls every observer in attach order on the caller's thread. The length is read again before
   // each call, so a list changed from inside a notification is never read past its end.
   void NotifyObservers(T* data) {

@@ -3,7 +3,9 @@
 // The one header clients of the library include.
 #include "vantorix_sdk/bad_pixel.h"
 #include "vantorix_sdk/camera.h"
+#include "vantorix_sdk/camera_calibration.h"
 #include "vantorix_sdk/camera_command.h"
+#include "vantorix_sdk/camera_processing.h"
 #include "vantorix_sdk/configuration.h"
 #include "vantorix_sdk/devices_info.h"
 #include "vantorix_sdk/export.h"
