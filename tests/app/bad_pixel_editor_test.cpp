@@ -17,9 +17,7 @@
 #include <vector>
 
 #include "bad_pixel_files.h"
-#include "gui_fixture.h"
-#include "main_window_probe.h"
-#include "sim_process.h"
+#include "connection_fixture.h"
 #include "vantorix_sdk/vantorix_sdk.h"
 
 namespace steward_test {
@@ -27,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using vantorix_test::readFile;
-using vantorix_test::SimProcess;
 using vantorix_test::writeFile;
 
 constexpr int kColumns = 640;
@@ -76,7 +73,8 @@ std::vector<uint8_t> tableOfWords(const std::vector<uint64_t>& words, uint8_t fi
   return table;
 }
 
-class BadPixelEditorTest : public WindowTest {
+// A window connected to the simulated camera through its own scan and connect buttons.
+class BadPixelEditorTest : public ConnectionTest {
  protected:
   void SetUp() override {
     _window = makeWindow();
@@ -84,28 +82,20 @@ class BadPixelEditorTest : public WindowTest {
   }
 
   void TearDown() override {
-    if (_camera != nullptr) {
-      _camera->releaseCameraCommand(_probe->command());
-      vantorix_sdk::VantorixSdk::get_instance()->deleteCamera(_camera);
-    }
-    _probe->command() = nullptr;
-    _probe->camera() = nullptr;
+    if (_probe->command() != nullptr) ui().disconnectDeviceButton->click();
   }
 
-  // Hands the window an open command channel, as the connect button would.
-  void connectTo(const SimProcess& sim) {
-    _camera = vantorix_sdk::VantorixSdk::get_instance()->createCamera();
-    ASSERT_NE(_camera, nullptr);
-    vantorix_sdk::ICameraCommand* command = _camera->createCameraCommand(sim.link().c_str());
-    ASSERT_NE(command, nullptr);
-    _probe->camera() = _camera;
-    _probe->command() = command;
-    ui().tabWidget->setEnabled(true);
-    _serial = command->get_serial_number();
-    _working =
-        (fs::current_path() / "bpr" / ("bpr_SN" + std::to_string(_serial) + ".bin")).string();
-    _backup =
-        (fs::current_path() / "bprBackup" / ("bpr_SN" + std::to_string(_serial) + ".bin")).string();
+  void connectCamera(const std::vector<std::string>& options = {}) {
+    const std::string link = startCamera(options).link();
+    scanAndChoose(*_probe, link);
+    ui().connectDeviceButton->click();
+    ASSERT_NE(command(), nullptr);
+    ASSERT_TRUE(ui().tabWidget->isEnabled());
+    _serial = command()->get_serial_number();
+    const std::string name = "bpr_SN" + std::to_string(_serial) + ".bin";
+    _working = (fs::current_path() / "bpr" / name).string();
+    _backup = (fs::current_path() / "bprBackup" / name).string();
+    newLogLines();  // the connection's own lines
   }
 
   vantorix_sdk::ICameraCommand* command() { return _probe->command(); }
@@ -156,7 +146,6 @@ class BadPixelEditorTest : public WindowTest {
 
   std::unique_ptr<MainWindow> _window;
   std::unique_ptr<MainWindowProbe> _probe;
-  vantorix_sdk::ICamera* _camera = nullptr;
   uint32_t _serial = 0;
   std::string _working;
   std::string _backup;
@@ -166,8 +155,8 @@ class BadPixelEditorTest : public WindowTest {
 using Lines = std::vector<std::string>;
 
 TEST_F(BadPixelEditorTest, ReadDeclareWriteReadBackAndResetAgainstTheCamera) {
-  SimProcess sim;
-  connectTo(sim);
+  connectCamera();
+  EXPECT_EQ(_serial, 20231u);  // the simulated camera's
 
   // The camera's table memory is empty (0xFF): both copies come out without bad pixels.
   EXPECT_TRUE(click(ui().readBPRTableButton).empty());
@@ -252,8 +241,7 @@ TEST_F(BadPixelEditorTest, ReadDeclareWriteReadBackAndResetAgainstTheCamera) {
 }
 
 TEST_F(BadPixelEditorTest, DecodesTheCamerasTableIntoTheWorkingCopy) {
-  SimProcess sim;
-  connectTo(sim);
+  connectCamera();
   struct Case {
     const char* name;
     std::vector<uint64_t> words;
@@ -287,8 +275,7 @@ TEST_F(BadPixelEditorTest, DecodesTheCamerasTableIntoTheWorkingCopy) {
 }
 
 TEST_F(BadPixelEditorTest, WriteSendsAFullTableUnpaddedAndNothingWhenNoTableCameOut) {
-  SimProcess sim;
-  connectTo(sim);
+  connectCamera();
   EXPECT_TRUE(click(ui().readBPRTableButton).empty());
   newLogLines();
 
@@ -330,8 +317,8 @@ TEST_F(BadPixelEditorTest, WriteSendsAFullTableUnpaddedAndNothingWhenNoTableCame
 }
 
 TEST_F(BadPixelEditorTest, ARefusedTransferIsReportedAndLeavesTheMaskFilesAlone) {
-  SimProcess sim({"--refuse"});
-  connectTo(sim);
+  // The camera answers everything but the opening of a memory transfer.
+  connectCamera(refusing(vantorix_sdk::MSG_ID_TRANSFER_CONTROL));
   const std::string working = maskWith({5, 600});
   const std::string backup = maskWith({5});
   writeFile(_working, working);
@@ -359,8 +346,7 @@ TEST_F(BadPixelEditorTest, ARefusedTransferIsReportedAndLeavesTheMaskFilesAlone)
 
 TEST_F(BadPixelEditorTest, ATableWhoseCrcTheCameraDeniesIsNotStored) {
   // Every chunk arrives, but the camera does not confirm the CRC-32 of what was sent.
-  SimProcess sim({"--bad-crc"});
-  connectTo(sim);
+  connectCamera({"--bad-crc"});
   writeFile(_working, maskWith({42}));
 
   const std::vector<Box> boxes = click(ui().readBPRTableButton);
@@ -379,6 +365,11 @@ TEST_F(BadPixelEditorTest, WithoutACameraEveryOperationSaysSoAndTouchesNoFile) {
       {ui().removeBadPixelButton, false},       {ui().removeBadPixelLineButton, false},
       {ui().removeBadPixelColumnButton, false},
   };
+  connectCamera();
+  const QString port = QString::fromStdString(_probe->serialPortName());
+  ui().disconnectDeviceButton->click();
+  ASSERT_EQ(command(), nullptr);
+  newLogLines();
   // The tab is usable only while connected; the handlers still guard against a missing camera.
   ui().tabWidget->setEnabled(true);
   for (const auto& [button, transfer] : buttons) {
@@ -387,7 +378,7 @@ TEST_F(BadPixelEditorTest, WithoutACameraEveryOperationSaysSoAndTouchesNoFile) {
     const std::vector<Box> boxes = click(button);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Camera not connected");
-    EXPECT_EQ(boxes[0].text, "Unable to connect to ");
+    EXPECT_EQ(boxes[0].text, "Unable to connect to " + port);
     // Monitoring without a camera has nothing to watch: the transfers leave it stopped.
     EXPECT_EQ(timer()->isActive(), !transfer);
   }
@@ -398,8 +389,7 @@ TEST_F(BadPixelEditorTest, WithoutACameraEveryOperationSaysSoAndTouchesNoFile) {
 }
 
 TEST_F(BadPixelEditorTest, MissingOrUnusableCopies) {
-  SimProcess sim;
-  connectTo(sim);
+  connectCamera();
 
   // Neither copy: nothing to edit or send, and no file comes into being.
   for (QAbstractButton* button : {static_cast<QAbstractButton*>(ui().addBadPixelButton),
@@ -456,8 +446,7 @@ TEST_F(BadPixelEditorTest, MissingOrUnusableCopies) {
 }
 
 TEST_F(BadPixelEditorTest, AMaskThatCannotBeStoredIsReported) {
-  SimProcess sim;
-  connectTo(sim);
+  connectCamera();
   // Something that is not a folder stands where the working copies go.
   fs::remove("bpr");
   writeFile("bpr", "");
