@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "mainwindow.h"
@@ -68,10 +69,11 @@ void MainWindow::ApplyParamsUser() {
     logMessage(std::string(what) + (ok ? " OK" : " KO"));
   };
   // A toggle's caption follows its state only once the camera took it.
-  auto sendToggle = [this, report](QPushButton* button, const QString& feature,
-                                   bool (ICameraCommand::*set)(bool), const char* what) {
+  // `send` is the command's setter; the button's state is what it sends.
+  auto sendToggle = [report](QPushButton* button, const QString& feature,
+                             const std::function<bool(bool)>& send, const char* what) {
     const bool on = button->isChecked();
-    const bool ok = (_command->*set)(on);
+    const bool ok = send(on);
     if (ok) {
       const QString activated = feature + ": Activated";
       const QString deactivated = feature + ": Deactivated";
@@ -90,22 +92,31 @@ void MainWindow::ApplyParamsUser() {
     ui->TestPatternButton->setText("Test Pattern: Deactivated");
   }
 
-  sendToggle(ui->VignettingCorrectionButton, "Vignetting Correction",
-             &ICameraCommand::set_vignetting_correction, "Set vignetting correction value");
-  sendToggle(ui->ColumnCorrectionButton, "Column Correction",
-             &ICameraCommand::set_column_correction, "Set column correction value");
-  sendToggle(ui->TestPatternButton, "Test Pattern", &ICameraCommand::set_test_pattern,
-             "Set TEST PATTERN value");
+  sendToggle(
+      ui->VignettingCorrectionButton, "Vignetting Correction",
+      [this](bool on) { return _command->set_vignetting_correction(on); },
+      "Set vignetting correction value");
+  sendToggle(
+      ui->ColumnCorrectionButton, "Column Correction",
+      [this](bool on) { return _command->set_column_correction(on); },
+      "Set column correction value");
+  sendToggle(
+      ui->TestPatternButton, "Test Pattern",
+      [this](bool on) { return _command->set_test_pattern(on); }, "Set TEST PATTERN value");
   report(_command->set_video_output(lowByte(ui->VideoOutputCB->currentIndex())),
          "Set VIDEO OUTPUT value");
-  sendToggle(ui->sdiOutputButton, "BT656/SDI Output", &ICameraCommand::set_sdi_output,
-             "Set BT656/SDI OUTPUT value");
-  sendToggle(ui->parallelOutputButton, "Parallel Output", &ICameraCommand::set_parallel_output,
-             "Set PARALLEL OUTPUT value");
-  sendToggle(ui->mipiOutputButton, "MIPI Output", &ICameraCommand::set_mipi_output,
-             "Set MIPI OUTPUT value");
-  sendToggle(ui->polarityButton, "Invert Polarity", &ICameraCommand::set_polarity,
-             "Set POLARITY value");
+  sendToggle(
+      ui->sdiOutputButton, "BT656/SDI Output",
+      [this](bool on) { return _command->set_sdi_output(on); }, "Set BT656/SDI OUTPUT value");
+  sendToggle(
+      ui->parallelOutputButton, "Parallel Output",
+      [this](bool on) { return _command->set_parallel_output(on); }, "Set PARALLEL OUTPUT value");
+  sendToggle(
+      ui->mipiOutputButton, "MIPI Output",
+      [this](bool on) { return _command->set_mipi_output(on); }, "Set MIPI OUTPUT value");
+  sendToggle(
+      ui->polarityButton, "Invert Polarity", [this](bool on) { return _command->set_polarity(on); },
+      "Set POLARITY value");
   report(_command->set_gamma(toUnsigned(ui->gammaEdit->value() * 65536.0)), "Set GAMMA value");
 
   for (int region = 0; region < 4; ++region) {
@@ -139,8 +150,9 @@ void MainWindow::ApplyParamsUser() {
     zoom.method = lowByte(ui->methodZoomEdit->currentIndex());
     report(_command->set_zoom(&zoom), "Configure Zoom");
 
-    sendToggle(ui->horizontalFlipButton, "Horizontal Flip", &ICameraCommand::set_horizontal_flip,
-               "Set HORIZONTAL FLIP value");
+    sendToggle(
+        ui->horizontalFlipButton, "Horizontal Flip",
+        [this](bool on) { return _command->set_horizontal_flip(on); }, "Set HORIZONTAL FLIP value");
     report(_command->set_edge_correction(lowByte(ui->EdgeCorrectionCB->currentIndex()),
                                          toUnsigned(ui->sharpeningGainEdit->value()),
                                          toUnsigned(ui->SharpeningTHEdit->value())),

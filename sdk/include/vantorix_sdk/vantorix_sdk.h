@@ -13,6 +13,7 @@
 #include "vantorix_sdk/image_data_sdk.h"
 #include "vantorix_sdk/logging.h"
 #include "vantorix_sdk/observer.h"
+#include "vantorix_sdk/program_options.h"
 #include "vantorix_sdk/records.h"
 #include "vantorix_sdk/sdk_root.h"
 #include "vantorix_sdk/vantorix_exception.h"
