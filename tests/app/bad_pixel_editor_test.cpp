@@ -120,7 +120,7 @@ class BadPixelEditorTest : public ConnectionTest {
 
   // The log pane's lines since the previous call.
   std::vector<std::string> newLogLines() {
-    // Every line ends with a line feed, so the last piece is empty.
+    // Every line ends with a line feed, so the split leaves an empty last item.
     QStringList all = ui().logView->toPlainText().split('\n');
     all.removeLast();
     std::vector<std::string> lines;
