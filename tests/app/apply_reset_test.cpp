@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-#include "connection_fixture.h"
+#include "linked_camera_fixture.h"
 #include "vantorix_sdk/vantorix_sdk.h"
 
 namespace steward_test {

@@ -3,7 +3,7 @@
 #include <QSlider>
 #include <QSpinBox>
 
-#include "connection_fixture.h"
+#include "linked_camera_fixture.h"
 #include "simulated_camera.h"
 
 namespace steward_test {

@@ -9,7 +9,7 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "connection_fixture.h"
+#include "linked_camera_fixture.h"
 
 namespace steward_test {
 namespace {
