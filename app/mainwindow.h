@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <string>
 
+class QComboBox;
+class QDoubleSpinBox;
 class QTimer;
 class Ui_MainWindow;
+struct ToggleCommand;
 
 namespace vantorix_sdk {
 class ICamera;
@@ -158,6 +161,18 @@ class MainWindow : public QMainWindow {
   void connectEverythingElse();
   void removeExpertTab();
   void createBadPixelFolders();
+
+  // The shapes the parameter handlers share: each does nothing without a command channel,
+  // keeps the camera's answer in _lastResult and logs its OK or KO line.
+  void sendWord(QDoubleSpinBox* box, double scale,
+                bool (vantorix_sdk::ICameraCommand::*set)(std::uint32_t), const char* ok,
+                const char* ko);
+  void sendIndex(QComboBox* box, bool (vantorix_sdk::ICameraCommand::*set)(std::uint8_t),
+                 const char* ok, const char* ko);
+  void sendToggle(const ToggleCommand& toggle);
+  void requestNuc(std::uint8_t mode);
+  // One corner box of a region finished editing (mainwindow_roi_zoom.cpp).
+  void roiCornerChanged(int roiNumber, bool vertical, bool upperCorner);
 
   bool _lastResult = false;
   Ui_MainWindow* _ui = nullptr;

@@ -27,6 +27,7 @@
 
 #include "bad_pixel_files.h"
 #include "mainwindow.h"
+#include "mainwindow_helpers.h"
 #include "ui_mainwindow.h"
 #include "vantorix_sdk/bad_pixel.h"
 #include "vantorix_sdk/camera_command.h"
@@ -72,11 +73,6 @@ QString text(const std::string& s) {
 
 void showBox(QWidget* parent, const QString& title, const QString& message) {
   QMessageBox::about(parent, title, message);
-}
-
-void showNotConnected(QWidget* parent, const std::string& portName) {
-  showBox(parent, MainWindow::tr("Camera not connected"),
-          MainWindow::tr("Unable to connect to %1").arg(text(portName)));
 }
 
 // Fills a temporary file beside path and renames it over path once complete, so that a

@@ -18,6 +18,17 @@ namespace {
 
 constexpr int kMonitoringPeriodMs = 1000;
 
+// The connection bar and the tabs as a connected or a disconnected window shows them.
+void showConnected(Ui_MainWindow* ui, bool connected) {
+  ui->scanDeviceButton->setEnabled(!connected);
+  ui->selectDeviceComboBox->setEnabled(!connected);
+  ui->connectDeviceButton->setEnabled(!connected);
+  ui->disconnectDeviceButton->setEnabled(connected);
+  ui->resetParamButtonUser->setEnabled(connected);
+  ui->readParamButtonUser->setEnabled(connected);
+  ui->tabWidget->setEnabled(connected);
+}
+
 }  // namespace
 
 bool MainWindow::openCommunication(std::string portName) {
@@ -82,13 +93,7 @@ void MainWindow::connectDevice() {
 
   const bool read = ReadParamsUser();
   if (read) {
-    _ui->scanDeviceButton->setEnabled(false);
-    _ui->selectDeviceComboBox->setEnabled(false);
-    _ui->connectDeviceButton->setEnabled(false);
-    _ui->disconnectDeviceButton->setEnabled(true);
-    _ui->resetParamButtonUser->setEnabled(true);
-    _ui->readParamButtonUser->setEnabled(true);
-    _ui->tabWidget->setEnabled(true);
+    showConnected(_ui, true);
     _timer->start(kMonitoringPeriodMs);
   }
 
@@ -106,13 +111,7 @@ void MainWindow::disconnectDevice() {
   if (_camera != nullptr) VantorixSdk::get_instance()->deleteCamera(_camera);
   _command = nullptr;
 
-  _ui->scanDeviceButton->setEnabled(true);
-  _ui->selectDeviceComboBox->setEnabled(true);
-  _ui->connectDeviceButton->setEnabled(true);
-  _ui->disconnectDeviceButton->setEnabled(false);
-  _ui->resetParamButtonUser->setEnabled(false);
-  _ui->readParamButtonUser->setEnabled(false);
-  _ui->tabWidget->setEnabled(false);
+  showConnected(_ui, false);
 }
 
 void MainWindow::ChangeBaudRate() {

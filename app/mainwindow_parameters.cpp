@@ -1,28 +1,32 @@
 #include <QAbstractSlider>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QThread>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "mainwindow.h"
+#include "mainwindow_helpers.h"
 #include "ui_mainwindow.h"
 #include "vantorix_sdk/camera_command.h"
 
 // Parameter handlers: slider and spin-box pairs, toggles, combo boxes, NUC and shutter.
 
-namespace {
+using vantorix_sdk::ICameraCommand;
 
-// Nearest integer, halves away from zero. A box may reach further than an int (GMS goes to
-// 2^32): such values stop at the int's ends, and the slider clamps them to its own range anyway.
-int nearest(double x) {
-  const double r = std::round(x);
-  if (!(r > std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  if (!(r < std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  return static_cast<int>(r);
-}
+// A toggle button, the command that sends its state, its feature and its two log lines.
+struct ToggleCommand {
+  QPushButton* Ui_MainWindow::*button;
+  bool (ICameraCommand::*set)(bool);
+  const char* feature;
+  const char* ok;
+  const char* ko;
+};
+
+namespace {
 
 // A box value as the camera's unsigned 32-bit word, truncated toward zero. False for a value
 // that has no such word (the GMS box goes one past the largest), which is then not sent.
@@ -39,68 +43,94 @@ void syncBox(QDoubleSpinBox* box, double value) {
   if (box->value() != value) box->setValue(value);
 }
 
+void syncBox(QSpinBox* box, int value) {
+  if (box->value() != value) box->setValue(value);
+}
+
 void syncSlider(QAbstractSlider* slider, int value) {
   if (slider->value() != value) slider->setValue(value);
 }
 
-// A toggle's two captions and its two log lines.
-struct Toggle {
-  const char* activated;
-  const char* deactivated;
-  const char* ok;
-  const char* ko;
-};
-
-const Toggle kColumnCorrection{"Column Correction: Activated", "Column Correction: Deactivated",
-                               "Set column correction value OK", "Set column correction value KO"};
-const Toggle kVignettingCorrection{
-    "Vignetting Correction: Activated", "Vignetting Correction: Deactivated",
-    "Set vignetting correction value OK", "Set vignetting correction value KO"};
-const Toggle kTestPattern{"Test Pattern: Activated", "Test Pattern: Deactivated",
-                          "Set TEST PATTERN value OK", "Set TEST PATTERN value KO"};
-const Toggle kSdiOutput{"BT656/SDI Output: Activated", "BT656/SDI Output: Deactivated",
-                        "Set BT656/SDI OUTPUT value OK", "Set BT656/SDI OUTPUT value KO"};
-const Toggle kParallelOutput{"Parallel Output: Activated", "Parallel Output: Deactivated",
-                             "Set PARALLEL OUTPUT value OK", "Set PARALLEL OUTPUT value KO"};
-const Toggle kMipiOutput{"MIPI Output: Activated", "MIPI Output: Deactivated",
-                         "Set MIPI OUTPUT value OK", "Set MIPI OUTPUT value KO"};
-const Toggle kPolarity{"Invert Polarity: Activated", "Invert Polarity: Deactivated",
-                       "Set POLARITY value OK", "Set POLARITY value KO"};
-const Toggle kHorizontalFlip{"Horizontal Flip: Activated", "Horizontal Flip: Deactivated",
-                             "Set HORIZONTAL FLIP value OK", "Set HORIZONTAL FLIP value KO"};
-const Toggle kVerticalFlip{"Vertical flip: Activated", "Vertical flip: Deactivated",
-                           "Set VERTICAL FLIP value OK", "Set VERTICAL FLIP value KO"};
-const Toggle kBpr{"BPR Correction: Activated", "BPR Correction: Deactivated",
-                  "Set BPR correction value OK", "Set BPR correction value KO"};
-const Toggle kOffset{"Offset Correction: Activated", "Offset Correction: Deactivated",
-                     "Set Offset correction value OK", "Set Offset correction value KO"};
-const Toggle kGain{"Gain Correction: Activated", "Gain Correction: Deactivated",
-                   "Set Gain correction value OK", "Set Gain correction value KO"};
-const Toggle kNucControl{"NUC: Activated", "NUC: Deactivated", "Set NUC control OK",
-                         "Set NUC control value KO"};
-const Toggle kShutter{"Shutter closed", "Shutter opened", "Set shutter position OK",
-                      "Set shutter position KO"};
+const ToggleCommand kColumnCorrection{
+    &Ui_MainWindow::ColumnCorrectionButton, &ICameraCommand::set_column_correction,
+    "Column Correction", "Set column correction value OK", "Set column correction value KO"};
+const ToggleCommand kVignettingCorrection{
+    &Ui_MainWindow::VignettingCorrectionButton, &ICameraCommand::set_vignetting_correction,
+    "Vignetting Correction", "Set vignetting correction value OK",
+    "Set vignetting correction value KO"};
+const ToggleCommand kTestPattern{&Ui_MainWindow::TestPatternButton,
+                                 &ICameraCommand::set_test_pattern, "Test Pattern",
+                                 "Set TEST PATTERN value OK", "Set TEST PATTERN value KO"};
+const ToggleCommand kSdiOutput{&Ui_MainWindow::sdiOutputButton, &ICameraCommand::set_sdi_output,
+                               "BT656/SDI Output", "Set BT656/SDI OUTPUT value OK",
+                               "Set BT656/SDI OUTPUT value KO"};
+const ToggleCommand kParallelOutput{&Ui_MainWindow::parallelOutputButton,
+                                    &ICameraCommand::set_parallel_output, "Parallel Output",
+                                    "Set PARALLEL OUTPUT value OK", "Set PARALLEL OUTPUT value KO"};
+const ToggleCommand kMipiOutput{&Ui_MainWindow::mipiOutputButton, &ICameraCommand::set_mipi_output,
+                                "MIPI Output", "Set MIPI OUTPUT value OK",
+                                "Set MIPI OUTPUT value KO"};
+const ToggleCommand kPolarity{&Ui_MainWindow::polarityButton, &ICameraCommand::set_polarity,
+                              "Invert Polarity", "Set POLARITY value OK", "Set POLARITY value KO"};
+const ToggleCommand kHorizontalFlip{&Ui_MainWindow::horizontalFlipButton,
+                                    &ICameraCommand::set_horizontal_flip, "Horizontal Flip",
+                                    "Set HORIZONTAL FLIP value OK", "Set HORIZONTAL FLIP value KO"};
+const ToggleCommand kVerticalFlip{&Ui_MainWindow::verticalFlipButton,
+                                  &ICameraCommand::set_vertical_flip, "Vertical flip",
+                                  "Set VERTICAL FLIP value OK", "Set VERTICAL FLIP value KO"};
+const ToggleCommand kBpr{&Ui_MainWindow::enableBprPB, &ICameraCommand::enable_bpr, "BPR Correction",
+                         "Set BPR correction value OK", "Set BPR correction value KO"};
+const ToggleCommand kOffset{&Ui_MainWindow::enableOffsetPB, &ICameraCommand::enable_offset,
+                            "Offset Correction", "Set Offset correction value OK",
+                            "Set Offset correction value KO"};
+const ToggleCommand kGain{&Ui_MainWindow::enableGainPB, &ICameraCommand::enable_gain,
+                          "Gain Correction", "Set Gain correction value OK",
+                          "Set Gain correction value KO"};
 
 // The caption changes only once the camera acknowledged, and only when it is one of the two
 // labels; a refused command leaves the button as the click left it.
-void reportToggle(MainWindow* window, QPushButton* button, const Toggle& toggle,
-                  bool acknowledged) {
+void reportToggle(MainWindow* window, QPushButton* button, const QString& activated,
+                  const QString& deactivated, const char* ok, const char* ko, bool acknowledged) {
   if (!acknowledged) {
-    window->logMessage(toggle.ko);
+    window->logMessage(ko);
     return;
   }
   const QString text = button->text();
-  if (button->isChecked() && text == toggle.deactivated) {
-    button->setText(toggle.activated);
-  } else if (!button->isChecked() && text == toggle.activated) {
-    button->setText(toggle.deactivated);
+  if (button->isChecked() && text == deactivated) {
+    button->setText(activated);
+  } else if (!button->isChecked() && text == activated) {
+    button->setText(deactivated);
   }
-  window->logMessage(toggle.ok);
+  window->logMessage(ok);
 }
 
 constexpr const char kNucError[] = "Error on processing the NUC request";
 
 }  // namespace
+
+void MainWindow::sendWord(QDoubleSpinBox* box, double scale,
+                          bool (ICameraCommand::*set)(std::uint32_t), const char* ok,
+                          const char* ko) {
+  if (_command == nullptr) return;
+  std::uint32_t word = 0;
+  _lastResult = toCameraWord(box->value() * scale, &word) && (_command->*set)(word);
+  logMessage(_lastResult ? ok : ko);
+}
+
+void MainWindow::sendIndex(QComboBox* box, bool (ICameraCommand::*set)(std::uint8_t),
+                           const char* ok, const char* ko) {
+  if (_command == nullptr) return;
+  _lastResult = (_command->*set)(static_cast<std::uint8_t>(box->currentIndex()));
+  logMessage(_lastResult ? ok : ko);
+}
+
+void MainWindow::sendToggle(const ToggleCommand& toggle) {
+  if (_command == nullptr) return;
+  QPushButton* button = _ui->*toggle.button;
+  _lastResult = (_command->*toggle.set)(button->isChecked());
+  reportToggle(this, button, toggleCaption(toggle.feature, true),
+               toggleCaption(toggle.feature, false), toggle.ok, toggle.ko, _lastResult);
+}
 
 // --- Slider and box pairs ---------------------------------------------------------------
 
@@ -109,7 +139,7 @@ void MainWindow::GammaUserSliderChanged(int value) {
 }
 
 void MainWindow::GammaUserValueChanged(double value) {
-  syncSlider(_ui->gammaSlider, nearest((value - 0.5) * 10));
+  syncSlider(_ui->gammaSlider, nearestInt((value - 0.5) * 10));
 }
 
 void MainWindow::ClheUserSliderChanged(int value) {
@@ -117,7 +147,7 @@ void MainWindow::ClheUserSliderChanged(int value) {
 }
 
 void MainWindow::ClheUserValueChanged(double value) {
-  syncSlider(_ui->clheSlider, nearest(value));
+  syncSlider(_ui->clheSlider, nearestInt(value));
 }
 
 void MainWindow::SharpeningUserSliderChanged(int value) {
@@ -125,7 +155,7 @@ void MainWindow::SharpeningUserSliderChanged(int value) {
 }
 
 void MainWindow::SharpeningUserValueChanged(double value) {
-  syncSlider(_ui->sharpeningGainSlider, nearest(value * 10));
+  syncSlider(_ui->sharpeningGainSlider, nearestInt(value * 10));
 }
 
 void MainWindow::SharpeningTHSliderChanged(int value) {
@@ -133,11 +163,11 @@ void MainWindow::SharpeningTHSliderChanged(int value) {
 }
 
 void MainWindow::SharpeningTHValueChanged(double value) {
-  syncSlider(_ui->SharpeningTHSlider, nearest(value * 10));
+  syncSlider(_ui->SharpeningTHSlider, nearestInt(value * 10));
 }
 
 void MainWindow::AhcBlackGainlimSliderChanged(int value) {
-  if (_ui->AhcBlackGainLimSpin->value() != value) _ui->AhcBlackGainLimSpin->setValue(value);
+  syncBox(_ui->AhcBlackGainLimSpin, value);
 }
 
 void MainWindow::AhcBlackGainLimSpinValueChanged(int value) {
@@ -145,7 +175,7 @@ void MainWindow::AhcBlackGainLimSpinValueChanged(int value) {
 }
 
 void MainWindow::AhcWhiteGainlimSliderChanged(int value) {
-  if (_ui->AhcWhiteGainLimSpin->value() != value) _ui->AhcWhiteGainLimSpin->setValue(value);
+  syncBox(_ui->AhcWhiteGainLimSpin, value);
 }
 
 void MainWindow::AhcWhiteGainLimSpinValueChanged(int value) {
@@ -153,7 +183,7 @@ void MainWindow::AhcWhiteGainLimSpinValueChanged(int value) {
 }
 
 void MainWindow::TempoFilterSliderChanged(int value) {
-  if (_ui->TempoFilterSpin->value() != value) _ui->TempoFilterSpin->setValue(value);
+  syncBox(_ui->TempoFilterSpin, value);
 }
 
 void MainWindow::TempoFiltSpinValueChanged(int value) {
@@ -165,7 +195,7 @@ void MainWindow::GSKExpertSliderChanged(int value) {
 }
 
 void MainWindow::GSKExpertValueChanged(double value) {
-  syncSlider(_ui->gskSlider, nearest(value));
+  syncSlider(_ui->gskSlider, nearestInt(value));
 }
 
 void MainWindow::GFIDExpertSliderChanged(int value) {
@@ -173,7 +203,7 @@ void MainWindow::GFIDExpertSliderChanged(int value) {
 }
 
 void MainWindow::GFIDExpertValueChanged(double value) {
-  syncSlider(_ui->gfidSlider, nearest(value));
+  syncSlider(_ui->gfidSlider, nearestInt(value));
 }
 
 void MainWindow::GMSExpertSliderChanged(int value) {
@@ -181,7 +211,7 @@ void MainWindow::GMSExpertSliderChanged(int value) {
 }
 
 void MainWindow::GMSExpertValueChanged(double value) {
-  syncSlider(_ui->gmsSlider, nearest(value));
+  syncSlider(_ui->gmsSlider, nearestInt(value));
 }
 
 void MainWindow::TINTExpertSliderChanged(int value) {
@@ -189,25 +219,19 @@ void MainWindow::TINTExpertSliderChanged(int value) {
 }
 
 void MainWindow::TINTExpertValueChanged(double value) {
-  syncSlider(_ui->tintSlider, nearest(value));
+  syncSlider(_ui->tintSlider, nearestInt(value));
 }
 
 // --- Send slots -------------------------------------------------------------------------
 
+// Unsigned 16.16 fixed point.
 void MainWindow::gammaUserSendCommand() {
-  if (_command == nullptr) return;
-  std::uint32_t fixed = 0;
-  // Unsigned 16.16 fixed point.
-  _lastResult =
-      toCameraWord(_ui->gammaEdit->value() * 65536.0, &fixed) && _command->set_gamma(fixed);
-  logMessage(_lastResult ? "Set GAMMA value OK" : "Set GAMMA value KO");
+  sendWord(_ui->gammaEdit, 65536.0, &ICameraCommand::set_gamma, "Set GAMMA value OK",
+           "Set GAMMA value KO");
 }
 
 void MainWindow::clheSendCommand() {
-  if (_command == nullptr) return;
-  std::uint32_t clhe = 0;
-  _lastResult = toCameraWord(_ui->clheEdit->value(), &clhe) && _command->set_clhe(clhe);
-  logMessage(_lastResult ? "Set CLHE value OK" : "Set CLHE value KO");
+  sendWord(_ui->clheEdit, 1.0, &ICameraCommand::set_clhe, "Set CLHE value OK", "Set CLHE value KO");
 }
 
 void MainWindow::sharpeningSendCommand() {
@@ -239,143 +263,105 @@ void MainWindow::tempoFilterSendCommand() {
 }
 
 void MainWindow::gskSendCommand() {
-  if (_command == nullptr) return;
-  std::uint32_t gsk = 0;
-  _lastResult = toCameraWord(_ui->gskEdit->value(), &gsk) && _command->set_gsk(gsk);
-  logMessage(_lastResult ? "Set GSK value OK" : "Set GSK value KO");
+  sendWord(_ui->gskEdit, 1.0, &ICameraCommand::set_gsk, "Set GSK value OK", "Set GSK value KO");
 }
 
 void MainWindow::gfiSendCommand() {
-  if (_command == nullptr) return;
-  std::uint32_t gfid = 0;
-  _lastResult = toCameraWord(_ui->gfidEdit->value(), &gfid) && _command->set_gfid(gfid);
-  logMessage(_lastResult ? "Set GFID value OK" : "Set GFID value KO");
+  sendWord(_ui->gfidEdit, 1.0, &ICameraCommand::set_gfid, "Set GFID value OK", "Set GFID value KO");
 }
 
+// The box reaches 2^32, one past the camera's largest word: that value is refused.
 void MainWindow::gmsSendCommand() {
-  if (_command == nullptr) return;
-  std::uint32_t gms = 0;
-  // The box reaches 2^32, one past the camera's largest word: that value is refused here.
-  _lastResult = toCameraWord(_ui->gmsEdit->value(), &gms) && _command->set_gms(gms);
-  logMessage(_lastResult ? "Set GMS value OK" : "Set GMS value KO");
+  sendWord(_ui->gmsEdit, 1.0, &ICameraCommand::set_gms, "Set GMS value OK", "Set GMS value KO");
 }
 
 void MainWindow::tintSendCommand() {
-  if (_command == nullptr) return;
-  std::uint32_t tint = 0;
-  _lastResult = toCameraWord(_ui->tintEdit->value(), &tint) && _command->set_integration_time(tint);
-  logMessage(_lastResult ? "Set TINT value OK" : "Set TINT value KO");
+  sendWord(_ui->tintEdit, 1.0, &ICameraCommand::set_integration_time, "Set TINT value OK",
+           "Set TINT value KO");
 }
 
 // --- Toggles ----------------------------------------------------------------------------
 
 void MainWindow::columnCorrectionChanged() {
-  if (_command == nullptr) return;
-  _lastResult = _command->set_column_correction(_ui->ColumnCorrectionButton->isChecked());
-  reportToggle(this, _ui->ColumnCorrectionButton, kColumnCorrection, _lastResult);
+  sendToggle(kColumnCorrection);
 }
 
 void MainWindow::vignettingCorrectionChanged() {
-  if (_command == nullptr) return;
-  _lastResult = _command->set_vignetting_correction(_ui->VignettingCorrectionButton->isChecked());
-  reportToggle(this, _ui->VignettingCorrectionButton, kVignettingCorrection, _lastResult);
+  sendToggle(kVignettingCorrection);
 }
 
 void MainWindow::testPatternChanged() {
-  if (_command == nullptr) return;
-  _lastResult = _command->set_test_pattern(_ui->TestPatternButton->isChecked());
-  reportToggle(this, _ui->TestPatternButton, kTestPattern, _lastResult);
+  sendToggle(kTestPattern);
 }
 
 void MainWindow::sdiOutputChanged() {
-  if (_command == nullptr) return;
-  _lastResult = _command->set_sdi_output(_ui->sdiOutputButton->isChecked());
-  reportToggle(this, _ui->sdiOutputButton, kSdiOutput, _lastResult);
+  sendToggle(kSdiOutput);
 }
 
 void MainWindow::parallelOutputChanged() {
-  if (_command == nullptr) return;
-  _lastResult = _command->set_parallel_output(_ui->parallelOutputButton->isChecked());
-  reportToggle(this, _ui->parallelOutputButton, kParallelOutput, _lastResult);
+  sendToggle(kParallelOutput);
 }
 
 void MainWindow::mipiOutputChanged() {
-  if (_command == nullptr) return;
-  _lastResult = _command->set_mipi_output(_ui->mipiOutputButton->isChecked());
-  reportToggle(this, _ui->mipiOutputButton, kMipiOutput, _lastResult);
+  sendToggle(kMipiOutput);
 }
 
 void MainWindow::polarityChanged() {
-  if (_command == nullptr) return;
-  _lastResult = _command->set_polarity(_ui->polarityButton->isChecked());
-  reportToggle(this, _ui->polarityButton, kPolarity, _lastResult);
+  sendToggle(kPolarity);
 }
 
 void MainWindow::horizontalFlipChanged() {
-  if (_command == nullptr) return;
-  _lastResult = _command->set_horizontal_flip(_ui->horizontalFlipButton->isChecked());
-  reportToggle(this, _ui->horizontalFlipButton, kHorizontalFlip, _lastResult);
+  sendToggle(kHorizontalFlip);
 }
 
 void MainWindow::verticalFlipChanged() {
-  if (_command == nullptr) return;
-  _lastResult = _command->set_vertical_flip(_ui->verticalFlipButton->isChecked());
-  reportToggle(this, _ui->verticalFlipButton, kVerticalFlip, _lastResult);
+  sendToggle(kVerticalFlip);
 }
 
 void MainWindow::bprControlChanged() {
-  if (_command == nullptr) return;
-  _lastResult = _command->enable_bpr(_ui->enableBprPB->isChecked());
-  reportToggle(this, _ui->enableBprPB, kBpr, _lastResult);
+  sendToggle(kBpr);
 }
 
 void MainWindow::offsetControlChanged() {
-  if (_command == nullptr) return;
-  _lastResult = _command->enable_offset(_ui->enableOffsetPB->isChecked());
-  reportToggle(this, _ui->enableOffsetPB, kOffset, _lastResult);
+  sendToggle(kOffset);
 }
 
 void MainWindow::gainControlChanged() {
-  if (_command == nullptr) return;
-  _lastResult = _command->enable_gain(_ui->enableGainPB->isChecked());
-  reportToggle(this, _ui->enableGainPB, kGain, _lastResult);
+  sendToggle(kGain);
 }
 
 void MainWindow::nucControlRequest() {
   if (_command == nullptr) return;
   _lastResult = _command->set_nuc_mode(_ui->nucEnablingButton->isChecked() ? 2 : 0);
-  reportToggle(this, _ui->nucEnablingButton, kNucControl, _lastResult);
+  reportToggle(this, _ui->nucEnablingButton, toggleCaption("NUC", true),
+               toggleCaption("NUC", false), "Set NUC control OK", "Set NUC control value KO",
+               _lastResult);
 }
 
 // A checked button means a closed shutter; a refused command leaves it unchecked.
 void MainWindow::shutterPositionChanged() {
   if (_command == nullptr) return;
   _lastResult = _command->set_shutter(_ui->shutterCtrlPB->isChecked() ? 1 : 0);
-  reportToggle(this, _ui->shutterCtrlPB, kShutter, _lastResult);
+  reportToggle(this, _ui->shutterCtrlPB, "Shutter closed", "Shutter opened",
+               "Set shutter position OK", "Set shutter position KO", _lastResult);
   if (!_lastResult) _ui->shutterCtrlPB->setChecked(false);
 }
 
 // --- Combo boxes ------------------------------------------------------------------------
 
 void MainWindow::videoOutputChanged() {
-  if (_command == nullptr) return;
-  _lastResult =
-      _command->set_video_output(static_cast<std::uint8_t>(_ui->VideoOutputCB->currentIndex()));
-  logMessage(_lastResult ? "Set VIDEO OUTPUT value OK" : "Set VIDEO OUTPUT value KO");
+  sendIndex(_ui->VideoOutputCB, &ICameraCommand::set_video_output, "Set VIDEO OUTPUT value OK",
+            "Set VIDEO OUTPUT value KO");
 }
 
 void MainWindow::contrastTypeChanged() {
-  if (_command == nullptr) return;
-  _lastResult =
-      _command->set_contrast_type(static_cast<std::uint8_t>(_ui->contrastTypeEdit->currentIndex()));
-  logMessage(_lastResult ? "Configure contrast type OK" : "Configure contrast type KO");
+  sendIndex(_ui->contrastTypeEdit, &ICameraCommand::set_contrast_type, "Configure contrast type OK",
+            "Configure contrast type KO");
 }
 
 void MainWindow::lutColorChanged() {
-  if (_command == nullptr) return;
-  _lastResult =
-      _command->set_color_lut(static_cast<std::uint8_t>(_ui->lutColorEdit->currentIndex()));
-  logMessage(_lastResult ? "Set COLOR LUT value OK" : "Set COLOR LUT value KO");
+  sendIndex(_ui->lutColorEdit, &ICameraCommand::set_color_lut, "Set COLOR LUT value OK",
+            "Set COLOR LUT value KO");
 }
 
 // The same command as the sharpening pairs' release.
@@ -385,27 +371,22 @@ void MainWindow::edgeCorrectionChanged() {
 
 void MainWindow::frameRateChanged() {
   if (_command == nullptr) return;
-  // Hertz by the box's items; another index means 0.
-  static constexpr std::uint8_t kRates[] = {9, 25, 30, 50, 60};
-  const std::uint8_t index = static_cast<std::uint8_t>(_ui->frameRateCB->currentIndex());
-  const std::uint8_t rate = index < sizeof kRates ? kRates[index] : 0;
+  const std::uint8_t rate = frameRateOfIndex(_ui->frameRateCB->currentIndex());
   // The camera already runs at that rate: nothing to do.
   if (_command->get_frame_rate() == rate) return;
   _lastResult = _command->set_frame_rate(rate);
   logMessage(_lastResult ? "Set FRAME RATE value OK" : "Set FRAME RATE value KO");
   // The camera drops its test pattern on a rate change, whatever the answer.
-  _ui->TestPatternButton->setChecked(false);
-  _ui->TestPatternButton->setText("Test Pattern: Deactivated");
+  setToggle(_ui->TestPatternButton, false, "Test Pattern");
 }
 
 // --- NUC, shutter, baud rate ------------------------------------------------------------
 
-void MainWindow::ApplyNucRequest() {
+void MainWindow::requestNuc(std::uint8_t mode) {
   if (_command == nullptr) return;
-  _lastResult = _command->request_nuc(0);
+  _lastResult = _command->request_nuc(mode);
   if (_lastResult) {
-    _ui->nucEnablingButton->setChecked(true);
-    _ui->nucEnablingButton->setText("NUC: Activated");
+    setToggle(_ui->nucEnablingButton, true, "NUC");
     logMessage("NUC applied");
   } else {
     // The failure goes to the log as well as to the operator.
@@ -414,18 +395,12 @@ void MainWindow::ApplyNucRequest() {
   }
 }
 
+void MainWindow::ApplyNucRequest() {
+  requestNuc(0);
+}
+
 void MainWindow::AutoNucRequest() {
-  if (_command != nullptr) {
-    _lastResult = _command->request_nuc(1);
-    if (_lastResult) {
-      _ui->nucEnablingButton->setChecked(true);
-      _ui->nucEnablingButton->setText("NUC: Activated");
-      logMessage("NUC applied");
-    } else {
-      logMessage(kNucError);
-      QMessageBox::warning(this, QString(), tr(kNucError), QMessageBox::Ok);
-    }
-  }
+  requestNuc(1);
   // The routine moves the shutter; its position is read once it has had time to finish.
   QThread::msleep(1600);
   updateShutterState();

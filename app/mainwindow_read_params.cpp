@@ -4,28 +4,22 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <sstream>
+#include <string>
 
 #include "mainwindow.h"
+#include "mainwindow_helpers.h"
 #include "ui_mainwindow.h"
 #include "vantorix_sdk/vantorix_sdk.h"
 
 // Reading the camera's parameters into the widgets.
 
 using vantorix_sdk::EdgeCorrection;
+using vantorix_sdk::ICameraCommand;
 using vantorix_sdk::ZoomParameters;
 
 namespace {
-
-// Camera values are unsigned 32-bit; widgets take an int and clamp to their range, so a value
-// past INT_MAX must arrive as a large value rather than wrap to a negative one.
-int toWidget(uint64_t value) {
-  return static_cast<int>(std::min<uint64_t>(value, INT_MAX));
-}
-
-int roundToWidget(double value) {
-  return static_cast<int>(std::lround(std::clamp(value, double(INT_MIN), double(INT_MAX))));
-}
 
 const char* enabledText(bool on) {
   return on ? "Enabled" : "Disabled";
@@ -35,25 +29,27 @@ const char* activatedText(bool on) {
   return on ? "Activated" : "Deactivated";
 }
 
-void setToggle(QPushButton* button, bool on, const char* feature) {
-  button->setChecked(on);
-  button->setText(QString::fromLatin1(feature) + (on ? ": Activated" : ": Deactivated"));
-}
+// A toggle read from the camera into its button, with its log line: the label and the state's
+// text.
+struct ToggleRead {
+  bool (ICameraCommand::*get)();
+  QPushButton* Ui_MainWindow::*button;
+  const char* feature;
+  const char* label;
+  const char* (*state)(bool);
+};
 
-int frameRateIndex(unsigned rate) {
-  switch (rate) {
-    case 25:
-      return 1;
-    case 30:
-      return 2;
-    case 50:
-      return 3;
-    case 60:
-      return 4;
-    default:
-      return 0;
+void readToggles(MainWindow* window, ICameraCommand* command, Ui_MainWindow* ui,
+                 std::initializer_list<ToggleRead> toggles) {
+  for (const ToggleRead& toggle : toggles) {
+    const bool on = (command->*toggle.get)();
+    setToggle(ui->*toggle.button, on, toggle.feature);
+    window->logMessage(std::string(toggle.label) + toggle.state(on));
   }
 }
+
+// A rate that the box does not list shows its first item.
+constexpr int kReadRateFallback = 0;
 
 // Three 4-bit digits, most significant first, in lower-case hexadecimal.
 std::string versionDigits(uint32_t half) {
@@ -87,12 +83,8 @@ QString temperatureText(float milliKelvin) {
 }  // namespace
 
 bool MainWindow::ReadParamsUser() {
-  auto notConnected = [this] {
-    QMessageBox::about(this, tr("Camera not connected"),
-                       tr("Unable to connect to %1").arg(QString::fromStdString(_serialPortName)));
-  };
   if (_command == nullptr) {
-    notConnected();
+    showNotConnected(this, _serialPortName);
     return false;
   }
   Ui_MainWindow* ui = _ui;
@@ -105,7 +97,7 @@ bool MainWindow::ReadParamsUser() {
   const bool answers = _command->check_connection(_connectionState);
   if (answers) _command->get_firmware_version(&version);
   if (!answers || version == 0) {
-    notConnected();
+    showNotConnected(this, _serialPortName);
     logMessage("End Read camera parameters : COM Error");
     return false;
   }
@@ -120,34 +112,29 @@ bool MainWindow::ReadParamsUser() {
   logMessage(line("Operating time = ", operating[0], " min"));
   logMessage(line("Startup number = ", operating[1]));
 
-  bool on = _command->get_vignetting_correction();
-  setToggle(ui->VignettingCorrectionButton, on, "Vignetting Correction");
-  logMessage(line("Vignetting Correction state = ", enabledText(on)));
-  on = _command->get_column_correction();
-  setToggle(ui->ColumnCorrectionButton, on, "Column Correction");
-  logMessage(line("Column Correction state = ", enabledText(on)));
-  on = _command->get_nuc_mode();
-  setToggle(ui->nucEnablingButton, on, "NUC");
-  logMessage(line("NUC state = ", activatedText(on)));
-  on = _command->get_test_pattern();
-  setToggle(ui->TestPatternButton, on, "Test Pattern");
-  logMessage(line("Test pattern value = ", enabledText(on)));
-  on = _command->get_sdi_output();
-  setToggle(ui->sdiOutputButton, on, "BT656/SDI Output");
-  logMessage(line("BT656/SDI output value = ", enabledText(on)));
-  on = _command->get_parallel_output();
-  setToggle(ui->parallelOutputButton, on, "Parallel Output");
-  logMessage(line("Parallel output value = ", enabledText(on)));
-  on = _command->get_mipi_output();
-  setToggle(ui->mipiOutputButton, on, "MIPI Output");
-  logMessage(line("MIPI output value = ", enabledText(on)));
+  readToggles(
+      this, _command, ui,
+      {{&ICameraCommand::get_vignetting_correction, &Ui_MainWindow::VignettingCorrectionButton,
+        "Vignetting Correction", "Vignetting Correction state = ", enabledText},
+       {&ICameraCommand::get_column_correction, &Ui_MainWindow::ColumnCorrectionButton,
+        "Column Correction", "Column Correction state = ", enabledText},
+       {&ICameraCommand::get_nuc_mode, &Ui_MainWindow::nucEnablingButton, "NUC",
+        "NUC state = ", activatedText},
+       {&ICameraCommand::get_test_pattern, &Ui_MainWindow::TestPatternButton, "Test Pattern",
+        "Test pattern value = ", enabledText},
+       {&ICameraCommand::get_sdi_output, &Ui_MainWindow::sdiOutputButton, "BT656/SDI Output",
+        "BT656/SDI output value = ", enabledText},
+       {&ICameraCommand::get_parallel_output, &Ui_MainWindow::parallelOutputButton,
+        "Parallel Output", "Parallel output value = ", enabledText},
+       {&ICameraCommand::get_mipi_output, &Ui_MainWindow::mipiOutputButton, "MIPI Output",
+        "MIPI output value = ", enabledText}});
 
   ui->VideoOutputCB->setCurrentIndex(_command->get_video_output());
   logMessage("Video output = " + ui->VideoOutputCB->currentText().toStdString());
-  ui->frameRateCB->setCurrentIndex(frameRateIndex(_command->get_frame_rate()));
+  ui->frameRateCB->setCurrentIndex(indexOfFrameRate(_command->get_frame_rate(), kReadRateFallback));
   logMessage("Frame rate = " + ui->frameRateCB->currentText().toStdString());
 
-  on = _command->get_polarity();
+  bool on = _command->get_polarity();
   setToggle(ui->polarityButton, on, "Invert Polarity");
   logMessage(line("Polarity value = ", on ? "1" : "0"));
 
@@ -184,13 +171,13 @@ bool MainWindow::ReadParamsUser() {
     const RegionWidgets& w = regionWidgets[r];
     if (w.enable != nullptr) w.enable->setChecked(regions[r][0] != 0);
     for (int c = 0; c < 4; ++c) {
-      w.boxes[c]->setValue(toWidget(regions[r][c]));
+      w.boxes[c]->setValue(clampToInt(regions[r][c]));
       logMessage(line(w.label, coordinateNames[c], regions[r][c]));
     }
   }
 
   const double clhe = _command->get_clhe();
-  if (ui->clheSlider->value() != roundToWidget(clhe)) ui->clheSlider->setValue(roundToWidget(clhe));
+  if (ui->clheSlider->value() != nearestInt(clhe)) ui->clheSlider->setValue(nearestInt(clhe));
   logMessage(line("CLHE value = ", clhe));
 
   ui->lutColorEdit->setCurrentIndex(_command->get_color_lut() & 0xFF);
@@ -226,9 +213,9 @@ bool MainWindow::ReadParamsUser() {
 
   uint32_t resolution[2] = {0, 0};
   _command->get_zoom_resolution(resolution);
-  ui->xResolutionZoomEdit->setValue(toWidget(resolution[0]));
+  ui->xResolutionZoomEdit->setValue(clampToInt(resolution[0]));
   logMessage(line("X zoom resolution = ", resolution[0]));
-  ui->yResolutionZoomEdit->setValue(toWidget(resolution[1]));
+  ui->yResolutionZoomEdit->setValue(clampToInt(resolution[1]));
   logMessage(line("Y zoom resolution = ", resolution[1]));
 
   on = _command->get_horizontal_flip();
@@ -237,8 +224,8 @@ bool MainWindow::ReadParamsUser() {
 
   const EdgeCorrection edge = _command->get_edge_correction();
   ui->EdgeCorrectionCB->setCurrentIndex(edge.type);
-  ui->sharpeningGainSlider->setValue(toWidget(uint64_t{edge.gain} * 10));
-  ui->SharpeningTHSlider->setValue(toWidget(uint64_t{edge.threshold1} * 10));
+  ui->sharpeningGainSlider->setValue(clampToInt(uint64_t{edge.gain} * 10));
+  ui->SharpeningTHSlider->setValue(clampToInt(uint64_t{edge.threshold1} * 10));
 
   updateShutterState();
 
@@ -258,37 +245,33 @@ void MainWindow::ReadParamsExpert() {
   logMessage("Start reading camera expert parameters");
 
   struct Value {
-    uint32_t (vantorix_sdk::ICameraCommand::*get)();
+    uint32_t (ICameraCommand::*get)();
     QSlider* slider;
     QDoubleSpinBox* box;
     const char* text;
   };
   const Value values[] = {
-      {&vantorix_sdk::ICameraCommand::get_gsk, ui->gskSlider, ui->gskEdit, "GSK value = "},
-      {&vantorix_sdk::ICameraCommand::get_gfid, ui->gfidSlider, ui->gfidEdit, "GFID value = "},
-      {&vantorix_sdk::ICameraCommand::get_gms, ui->gmsSlider, ui->gmsEdit, "GMS value = "},
-      {&vantorix_sdk::ICameraCommand::get_integration_time, ui->tintSlider, ui->tintEdit,
-       "TINT value = "},
+      {&ICameraCommand::get_gsk, ui->gskSlider, ui->gskEdit, "GSK value = "},
+      {&ICameraCommand::get_gfid, ui->gfidSlider, ui->gfidEdit, "GFID value = "},
+      {&ICameraCommand::get_gms, ui->gmsSlider, ui->gmsEdit, "GMS value = "},
+      {&ICameraCommand::get_integration_time, ui->tintSlider, ui->tintEdit, "TINT value = "},
   };
   for (const Value& v : values) {
     const uint32_t value = (_command->*v.get)();
-    v.slider->setValue(toWidget(value));
+    v.slider->setValue(clampToInt(value));
     v.box->setValue(static_cast<double>(value));
     logMessage(line(v.text, value));
   }
 
-  bool on = _command->is_bpr_enabled();
-  setToggle(ui->enableBprPB, on, "BPR Correction");
-  logMessage(line("BPR state = ", enabledText(on)));
-  on = _command->is_offset_enabled();
-  setToggle(ui->enableOffsetPB, on, "Offset Correction");
-  logMessage(line("OFFSET state = ", enabledText(on)));
-  on = _command->is_gain_enabled();
-  setToggle(ui->enableGainPB, on, "Gain Correction");
-  logMessage(line("GAIN state = ", enabledText(on)));
-  on = _command->get_vertical_flip();
-  setToggle(ui->verticalFlipButton, on, "Vertical flip");
-  logMessage(line("vertical flip = ", activatedText(on)));
+  readToggles(this, _command, ui,
+              {{&ICameraCommand::is_bpr_enabled, &Ui_MainWindow::enableBprPB, "BPR Correction",
+                "BPR state = ", enabledText},
+               {&ICameraCommand::is_offset_enabled, &Ui_MainWindow::enableOffsetPB,
+                "Offset Correction", "OFFSET state = ", enabledText},
+               {&ICameraCommand::is_gain_enabled, &Ui_MainWindow::enableGainPB, "Gain Correction",
+                "GAIN state = ", enabledText},
+               {&ICameraCommand::get_vertical_flip, &Ui_MainWindow::verticalFlipButton,
+                "Vertical flip", "vertical flip = ", activatedText}});
 
   logMessage("End reading camera expert parameters");
 }

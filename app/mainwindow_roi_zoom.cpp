@@ -78,44 +78,52 @@ bool sendCoordinate(MainWindow* window, ICameraCommand* command, const Ui_MainWi
   return ok;
 }
 
+// The two corners of one axis of a region and the operator's message when they are out of order.
+struct Axis {
+  QSpinBox* RoiBoxes::*lower;
+  QSpinBox* RoiBoxes::*upper;
+  const Coordinate& lowerCoordinate;
+  const Coordinate& upperCoordinate;
+  const char* message;
+};
+
+const Axis kXAxis{&RoiBoxes::x1, &RoiBoxes::x2, kX1, kX2, " X1 must be lower than ROI X2"};
+const Axis kYAxis{&RoiBoxes::y1, &RoiBoxes::y2, kY1, kY2, " Y1 must be lower than ROI Y2"};
+
 }  // namespace
 
-void MainWindow::x1RoiUserValueChanged(int roiNumber) {
+// A lower corner pulled down to a new upper one goes to the camera first, so that the camera
+// holds the rectangle the window shows.
+void MainWindow::roiCornerChanged(int roiNumber, bool vertical, bool upperCorner) {
+  const Axis& axis = vertical ? kYAxis : kXAxis;
   const RoiBoxes boxes = roiBoxes(*_ui, roiNumber);
-  if (boxes.x1 == nullptr) return;
-  orderCorners(this, boxes.x1, boxes.x2, roiNumber, tr(" X1 must be lower than ROI X2"));
+  QSpinBox* lower = boxes.*axis.lower;
+  QSpinBox* upper = boxes.*axis.upper;
+  if (lower == nullptr) return;
+  const bool corrected = orderCorners(this, lower, upper, roiNumber, tr(axis.message));
   if (_command == nullptr) return;
-  _lastResult = sendCoordinate(this, _command, *_ui, kX1, boxes.x1, roiNumber);
+  if (!upperCorner || corrected) {
+    _lastResult = sendCoordinate(this, _command, *_ui, axis.lowerCoordinate, lower, roiNumber);
+  }
+  if (upperCorner) {
+    _lastResult = sendCoordinate(this, _command, *_ui, axis.upperCoordinate, upper, roiNumber);
+  }
 }
 
-// X1 pulled down to the new X2 goes to the camera first, so that the camera holds the
-// rectangle the window shows.
+void MainWindow::x1RoiUserValueChanged(int roiNumber) {
+  roiCornerChanged(roiNumber, false, false);
+}
+
 void MainWindow::x2RoiUserValueChanged(int roiNumber) {
-  const RoiBoxes boxes = roiBoxes(*_ui, roiNumber);
-  if (boxes.x1 == nullptr) return;
-  const bool corrected =
-      orderCorners(this, boxes.x1, boxes.x2, roiNumber, tr(" X1 must be lower than ROI X2"));
-  if (_command == nullptr) return;
-  if (corrected) _lastResult = sendCoordinate(this, _command, *_ui, kX1, boxes.x1, roiNumber);
-  _lastResult = sendCoordinate(this, _command, *_ui, kX2, boxes.x2, roiNumber);
+  roiCornerChanged(roiNumber, false, true);
 }
 
 void MainWindow::y1RoiUserValueChanged(int roiNumber) {
-  const RoiBoxes boxes = roiBoxes(*_ui, roiNumber);
-  if (boxes.y1 == nullptr) return;
-  orderCorners(this, boxes.y1, boxes.y2, roiNumber, tr(" Y1 must be lower than ROI Y2"));
-  if (_command == nullptr) return;
-  _lastResult = sendCoordinate(this, _command, *_ui, kY1, boxes.y1, roiNumber);
+  roiCornerChanged(roiNumber, true, false);
 }
 
 void MainWindow::y2RoiUserValueChanged(int roiNumber) {
-  const RoiBoxes boxes = roiBoxes(*_ui, roiNumber);
-  if (boxes.y1 == nullptr) return;
-  const bool corrected =
-      orderCorners(this, boxes.y1, boxes.y2, roiNumber, tr(" Y1 must be lower than ROI Y2"));
-  if (_command == nullptr) return;
-  if (corrected) _lastResult = sendCoordinate(this, _command, *_ui, kY1, boxes.y1, roiNumber);
-  _lastResult = sendCoordinate(this, _command, *_ui, kY2, boxes.y2, roiNumber);
+  roiCornerChanged(roiNumber, true, true);
 }
 
 void MainWindow::roi0IncX1Changed() {
