@@ -4,6 +4,18 @@
 
 namespace vantorix_sdk {
 
+namespace {
+
+// A default record filled through the source's copyTo: how every record here clones.
+template <typename Record>
+Record copyThrough(const Record& source) {
+  Record copy;
+  source.copyTo(copy);
+  return copy;
+}
+
+}  // namespace
+
 // ImageData
 
 ImageData::ImageData()
@@ -25,9 +37,7 @@ ImageData& ImageData::operator=(const ImageData& other) = default;
 ImageData::~ImageData() {}
 
 ImageData ImageData::clone() {
-  ImageData copy;
-  copyTo(copy);
-  return copy;
+  return copyThrough(*this);
 }
 
 void ImageData::copyTo(ImageData& destination) const {
@@ -85,27 +95,15 @@ CameraData::CameraData(const CameraData& other) : CameraData() {
   other.copyTo(*this);
 }
 
-CameraData& CameraData::operator=(const CameraData& other) {
-  other.copyTo(*this);
-  return *this;
-}
+CameraData& CameraData::operator=(const CameraData& other) = default;
 
 CameraData CameraData::clone() const {
-  CameraData copy;
-  copyTo(copy);
-  return copy;
+  return copyThrough(*this);
 }
 
+// The nine values, through the member-wise assignment.
 void CameraData::copyTo(CameraData& destination) const {
-  destination._value0 = _value0;
-  destination._value1 = _value1;
-  destination._value2 = _value2;
-  destination._value3 = _value3;
-  destination._int0 = _int0;
-  destination._int1 = _int1;
-  destination._int2 = _int2;
-  destination._int3 = _int3;
-  destination._value4 = _value4;
+  destination.CameraData::operator=(*this);
 }
 
 // CalibrationData
@@ -128,22 +126,15 @@ CalibrationData::CalibrationData(const CalibrationData& other) : CalibrationData
   other.copyTo(*this);
 }
 
-CalibrationData& CalibrationData::operator=(const CalibrationData& other) {
-  other.copyTo(*this);
-  return *this;
-}
+CalibrationData& CalibrationData::operator=(const CalibrationData& other) = default;
 
 CalibrationData CalibrationData::clone() const {
-  CalibrationData copy;
-  copyTo(copy);
-  return copy;
+  return copyThrough(*this);
 }
 
+// The four members, through the member-wise assignment.
 void CalibrationData::copyTo(CalibrationData& destination) const {
-  destination._calibrationInProgress = _calibrationInProgress;
-  destination._calibrationLastAction = _calibrationLastAction;
-  destination._framesRemaining = _framesRemaining;
-  destination._framesTotal = _framesTotal;
+  destination.CalibrationData::operator=(*this);
 }
 
 // HistogramData
