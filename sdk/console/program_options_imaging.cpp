@@ -37,8 +37,29 @@ bool waitForStep(ICameraCalibration* calibration, eCalibrationInProgress step) {
   return true;
 }
 
-void logStreamNotOpened() {
+// False, and logged, when the camera's stream does not open.
+bool openStream(ICamera* camera) {
+  if (camera->openStream()) return true;
   SDKLogger(error).GetILogger() << "Unable to open the camera stream!";
+  return false;
+}
+
+// Runs one calibration step to its end or to the limit, then stops the acquisition. False when
+// the step was still running at the limit.
+bool runStep(ICamera* camera, ICameraCalibration* calibration, void (ICameraCalibration::*start)(),
+             eCalibrationInProgress step) {
+  (calibration->*start)();
+  const bool finished = waitForStep(calibration, step);
+  camera->stopAcquisition();
+  return finished;
+}
+
+// The operator puts the named calibration object in front of the camera.
+void askForObject(const char* object) {
+  std::cout << "Please set up the " << object
+            << " calibration object in front of the camera and press any key to continue"
+            << std::endl;
+  std::cin.get();
 }
 
 }  // namespace
@@ -47,10 +68,7 @@ int VantorixProgramOptions::runProcessingAction(const std::string& action, ICame
                                                 const po::parsed_options& parsed,
                                                 po::variables_map& values) {
   const std::string path = parseActionPath(action, parsed, values);
-  if (!camera->openStream()) {
-    logStreamNotOpened();
-    return kConsoleCameraFailed;
-  }
+  if (!openStream(camera)) return kConsoleCameraFailed;
   int code = kConsoleDone;
   ICameraProcessing* processing = camera->createCameraProcessing();
   processing->registerToCamera();
@@ -75,35 +93,23 @@ int VantorixProgramOptions::runCalibrationAction(const std::string& action, ICam
                                                  const po::parsed_options& parsed,
                                                  po::variables_map& values) {
   const std::string path = parseActionPath(action, parsed, values);
-  if (!camera->openStream()) {
-    logStreamNotOpened();
-    return kConsoleCameraFailed;
-  }
+  if (!openStream(camera)) return kConsoleCameraFailed;
   ICameraCalibration* calibration = camera->createCameraCalibration();
   SDKLogger(info).GetILogger() << "Save computed NUC to file " << path;
   camera->stopAcquisition();
 
   bool finished = false;
   if (action == "startnucoffset") {
-    calibration->startNUCOffset();
-    finished = waitForStep(calibration, NUC_Offset_Calibration);
-    camera->stopAcquisition();
+    finished =
+        runStep(camera, calibration, &ICameraCalibration::startNUCOffset, NUC_Offset_Calibration);
   } else {
-    std::cout << "Please set up the cold calibration object in front of the camera and press any "
-                 "key to continue"
-              << std::endl;
-    std::cin.get();
-    calibration->startNUCGainStep1();
-    finished = waitForStep(calibration, NUC_Gain_Calibration_Step1);
-    camera->stopAcquisition();
+    askForObject("cold");
+    finished = runStep(camera, calibration, &ICameraCalibration::startNUCGainStep1,
+                       NUC_Gain_Calibration_Step1);
     if (finished) {
-      std::cout << "Please set up the hot calibration object in front of the camera and press "
-                   "any key to continue"
-                << std::endl;
-      std::cin.get();
-      calibration->startNUCGainStep2();
-      finished = waitForStep(calibration, NUC_Gain_Calibration_Step2);
-      camera->stopAcquisition();
+      askForObject("hot");
+      finished = runStep(camera, calibration, &ICameraCalibration::startNUCGainStep2,
+                         NUC_Gain_Calibration_Step2);
     }
   }
 
