@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_streams.h"
 #include "vantorix_sdk/bad_pixel.h"
 
 namespace vantorix_test {
@@ -24,28 +25,6 @@ inline size_t badCount(const std::string& map) {
   for (char byte : map) count += byte != 0;
   return count;
 }
-
-// Swaps the standard output and error streams for strings while it lives.
-class CapturedStreams {
- public:
-  CapturedStreams()
-      : _out(std::cout.rdbuf(_outText.rdbuf())), _err(std::cerr.rdbuf(_errText.rdbuf())) {}
-  ~CapturedStreams() {
-    std::cout.rdbuf(_out);
-    std::cerr.rdbuf(_err);
-  }
-  CapturedStreams(const CapturedStreams&) = delete;
-  CapturedStreams& operator=(const CapturedStreams&) = delete;
-
-  std::string out() const { return _outText.str(); }
-  std::string err() const { return _errText.str(); }
-
- private:
-  std::ostringstream _outText;
-  std::ostringstream _errText;
-  std::streambuf* _out;
-  std::streambuf* _err;
-};
 
 inline std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;

@@ -4,15 +4,9 @@
 // with their severity, and the settings the camera and the configuration start from.
 #include <gtest/gtest.h>
 
-#include <boost/log/core/core.hpp>
-#include <boost/log/sinks/basic_sink_backend.hpp>
-#include <boost/log/sinks/sync_frontend.hpp>
-#include <boost/log/trivial.hpp>
-#include <boost/smart_ptr/make_shared_object.hpp>
 #include <initializer_list>
 #include <iomanip>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -20,6 +14,7 @@
 
 #include "command/camera_dialect.h"
 #include "command/serial_port_boost.h"
+#include "log_capture.h"
 #include "pty_camera.h"
 #include "reference_frames.h"
 #include "vantorix_sdk/configuration.h"
@@ -33,16 +28,8 @@ using vantorix_test::le32;
 
 // ---- What the test compares --------------------------------------------------------------
 
-struct Line {
-  int level;
-  std::string text;
-  bool operator==(const Line& o) const { return level == o.level && text == o.text; }
-};
-using Lines = std::vector<Line>;
-
-inline std::ostream& operator<<(std::ostream& os, const Line& line) {
-  return os << "<" << line.level << "> \"" << line.text << "\"";
-}
+using Line = vantorix_test::LogLine;
+using Lines = vantorix_test::LogLines;
 
 inline Line inf(const std::string& text) {
   return {info, text};
@@ -90,41 +77,6 @@ inline Request decode(const Bytes& frame) {
   const uint32_t id = frame[7] | (frame[8] << 8) | (frame[9] << 16);
   return req(id, Bytes(frame.begin() + 10, frame.begin() + 10 + frame[1]));
 }
-
-// Collects the library's log records with their severity.
-class SeverityLog {
- public:
-  SeverityLog() : _backend(boost::make_shared<Backend>()) {
-    _sink = boost::make_shared<Sink>(_backend);
-    boost::log::core::get()->add_sink(_sink);
-  }
-  ~SeverityLog() { boost::log::core::get()->remove_sink(_sink); }
-  SeverityLog(const SeverityLog&) = delete;
-  SeverityLog& operator=(const SeverityLog&) = delete;
-
-  Lines lines() const {
-    std::lock_guard<std::mutex> lock(_backend->mutex);
-    return _backend->lines;
-  }
-  void clear() {
-    std::lock_guard<std::mutex> lock(_backend->mutex);
-    _backend->lines.clear();
-  }
-
- private:
-  struct Backend : boost::log::sinks::basic_formatted_sink_backend<char> {
-    void consume(const boost::log::record_view& record, const std::string& message) {
-      const auto level = record[boost::log::trivial::severity];
-      std::lock_guard<std::mutex> lock(mutex);
-      lines.push_back({level ? static_cast<int>(*level) : -1, message});
-    }
-    mutable std::mutex mutex;
-    Lines lines;
-  };
-  using Sink = boost::log::sinks::synchronous_sink<Backend>;
-  boost::shared_ptr<Backend> _backend;
-  boost::shared_ptr<Sink> _sink;
-};
 
 // Results as text: "1"/"0" for bools, decimal numbers, blanks between parts.
 inline std::string text(bool v) {

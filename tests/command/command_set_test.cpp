@@ -671,12 +671,12 @@ class CommandSetTest : public ::testing::TestWithParam<Row> {
     log.clear();
     Run out;
     out.result = call(ctx);
-    out.log = withoutByteEchoes(log.lines());
+    out.log = withoutByteEchoes(log.entries());
     out.sent = link.requestsSince(before);
     return out;
   }
 
-  SeverityLog log;
+  vantorix_test::LogCapture log;
   SimulatedLink link;
 };
 

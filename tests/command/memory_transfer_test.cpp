@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "camera_channel_fixture.h"
 #include "command/camera_command_uart.h"
 #include "command/camera_dialect.h"
 #include "command/crc32.h"
 #include "command/serial_port_boost.h"
 #include "command_probe.h"
-#include "log_capture.h"
 #include "pty_camera.h"
 #include "vantorix_sdk/configuration.h"
 
@@ -76,16 +76,11 @@ Frame decode(const std::vector<uint8_t>& raw) {
 }
 
 // The library's serial port and command object against the in-process simulated camera.
-class MemoryTransferTest : public ::testing::Test {
+class MemoryTransferTest : public vantorix_test::CameraChannelTest {
  protected:
   void startCamera(const vantorix_sim::Faults& faults = {}) {
-    config.bulkBaudRate = 115200;
-    camera = std::make_unique<vantorix_sim::PtyCamera>(faults);
-    ASSERT_TRUE(camera->open());
-    camera->start();
-    port = std::make_unique<SerialPort_Boost>(nullptr, camera->slavePath(), &config);
-    ASSERT_TRUE(port->open());
-    command = std::make_unique<CameraCommand_Uart>(nullptr, port.get(), &config, nullptr);
+    CameraChannelTest::startCamera(faults);
+    if (HasFatalFailure()) return;
     // 100 ms for the start byte instead of a second: a dead line fails quickly, and a late
     // answer only costs a retry.
     CameraCommandUartProbe{*command}.setTransferBudget(50);
@@ -114,12 +109,6 @@ class MemoryTransferTest : public ::testing::Test {
     for (const Frame& f : frames()) n += f.msgid == msgid;
     return n;
   }
-
-  vantorix_test::LogCapture log;  // keeps the per-byte serial log off the console
-  Configuration config;
-  std::unique_ptr<vantorix_sim::PtyCamera> camera;
-  std::unique_ptr<SerialPort_Boost> port;
-  std::unique_ptr<CameraCommand_Uart> command;
 };
 
 }  // namespace

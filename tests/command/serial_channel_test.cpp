@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "camera_channel_fixture.h"
 #include "command/camera_command_uart.h"
 #include "command/camera_dialect.h"
 #include "command/mavlink_parser.h"
@@ -32,19 +33,8 @@ namespace {
 constexpr int kShortBudget = 25;
 
 // The library's real serial port and command object against the simulated camera on a pty.
-class ChannelTest : public ::testing::Test {
+class ChannelTest : public vantorix_test::CameraChannelTest {
  protected:
-  void SetUp() override { config.bulkBaudRate = 115200; }
-
-  void startCamera(const vantorix_sim::Faults& faults = {}) {
-    camera = std::make_unique<vantorix_sim::PtyCamera>(faults);
-    ASSERT_TRUE(camera->open());
-    camera->start();
-    port = std::make_unique<SerialPort_Boost>(nullptr, camera->slavePath(), &config);
-    ASSERT_TRUE(port->open());
-    command = std::make_unique<CameraCommand_Uart>(nullptr, port.get(), &config, nullptr);
-  }
-
   // A request with the given 32-bit value at payload byte 0.
   bool send(uint32_t msgid, uint32_t value, int* attempts, int budget = kShortBudget) {
     put_u32(command->begin_request(msgid), 0, value);
@@ -52,12 +42,6 @@ class ChannelTest : public ::testing::Test {
   }
 
   CameraCommandUartProbe probe() { return CameraCommandUartProbe{*command}; }
-
-  vantorix_test::LogCapture log;
-  Configuration config;
-  std::unique_ptr<vantorix_sim::PtyCamera> camera;
-  std::unique_ptr<SerialPort_Boost> port;
-  std::unique_ptr<CameraCommand_Uart> command;
 };
 
 }  // namespace

@@ -3,14 +3,30 @@
 #include <boost/log/core/core.hpp>
 #include <boost/log/sinks/basic_sink_backend.hpp>
 #include <boost/log/sinks/sync_frontend.hpp>
+#include <boost/log/trivial.hpp>
 #include <boost/smart_ptr/make_shared_object.hpp>
+#include <cstddef>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace vantorix_test {
 
-// Collects the library's log records (message text only) while it lives.
+// One log record: its severity (-1 when it has none) and its message.
+struct LogLine {
+  int level;
+  std::string text;
+  bool operator==(const LogLine& o) const { return level == o.level && text == o.text; }
+};
+using LogLines = std::vector<LogLine>;
+
+inline std::ostream& operator<<(std::ostream& os, const LogLine& line) {
+  return os << "<" << line.level << "> \"" << line.text << "\"";
+}
+
+// Collects the library's log records while it lives: as message texts (lines), with their
+// severity (entries), or as "<severity> message" (records).
 class LogCapture {
  public:
   LogCapture() : _backend(boost::make_shared<Backend>()) {
@@ -21,9 +37,14 @@ class LogCapture {
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  std::vector<std::string> lines() const {
+  LogLines entries() const {
     std::lock_guard<std::mutex> lock(_backend->mutex);
     return _backend->lines;
+  }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    for (const LogLine& line : entries()) out.push_back(line.text);
+    return out;
   }
   bool contains(const std::string& line) const {
     for (const auto& l : lines()) {
@@ -36,6 +57,24 @@ class LogCapture {
     for (const auto& l : lines()) n += (l == line);
     return n;
   }
+
+  std::vector<std::string> records() const {
+    std::vector<std::string> out;
+    for (const LogLine& line : entries()) {
+      const char* name = line.level < 0
+                             ? nullptr
+                             : boost::log::trivial::to_string(
+                                   static_cast<boost::log::trivial::severity_level>(line.level));
+      out.push_back(std::string("<") + (name != nullptr ? name : "?") + "> " + line.text);
+    }
+    return out;
+  }
+  std::size_t countRecords(const std::string& record) const {
+    std::size_t n = 0;
+    for (const auto& r : records()) n += r == record;
+    return n;
+  }
+
   void clear() {
     std::lock_guard<std::mutex> lock(_backend->mutex);
     _backend->lines.clear();
@@ -43,12 +82,13 @@ class LogCapture {
 
  private:
   struct Backend : boost::log::sinks::basic_formatted_sink_backend<char> {
-    void consume(const boost::log::record_view&, const std::string& message) {
+    void consume(const boost::log::record_view& record, const std::string& message) {
+      const auto level = record[boost::log::trivial::severity];
       std::lock_guard<std::mutex> lock(mutex);
-      lines.push_back(message);
+      lines.push_back({level ? static_cast<int>(*level) : -1, message});
     }
     mutable std::mutex mutex;
-    std::vector<std::string> lines;
+    LogLines lines;
   };
   using Sink = boost::log::sinks::synchronous_sink<Backend>;
   boost::shared_ptr<Backend> _backend;

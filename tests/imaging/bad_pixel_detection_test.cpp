@@ -10,15 +10,13 @@
 #include "temp_workdir.h"
 
 using namespace vantorix_sdk;
-using calib_test::CapturedOutput;
-using calib_test::LogCapture;
 using vantorix_test::SyntheticFrameSource;
 
 namespace {
 
 // Bad-pixel series whose averages and temporal noise are known exactly: two frames per
 // series, level + spread and level - spread, give the average `level` and the noise `spread`.
-class BadPixelDetectionTest : public ::testing::Test {
+class BadPixelDetectionTest : public calib_test::CalibrationFixture {
  protected:
   BadPixelDetectionTest() {
     config.windowSize = 1;
@@ -30,7 +28,7 @@ class BadPixelDetectionTest : public ::testing::Test {
   // Runs one series; level and spread are CV_32S.
   CameraCalibration& detect(const cv::Mat& level, const cv::Mat& spread) {
     SyntheticFrameSource source(camera, level.size());
-    auto& cal = *dynamic_cast<CameraCalibration*>(camera.createCameraCalibration());
+    CameraCalibration& cal = calibration();
     config.nbFramesNuc = 2;
     cal.startBPR();
     for (const cv::Mat& frame : {cv::Mat(level + spread), cv::Mat(level - spread)}) {
@@ -62,12 +60,6 @@ class BadPixelDetectionTest : public ::testing::Test {
     for (int i = first; i < first + count; ++i)
       image.at<int>(i / image.cols, i % image.cols) = value;
   }
-
-  vantorix_test::TempWorkdir folder;
-  LogCapture logs;
-  CapturedOutput output;
-  Configuration config;
-  Camera camera{&config};
 };
 
 }  // namespace
@@ -93,7 +85,7 @@ TEST_F(BadPixelDetectionTest, ThresholdIsLoweredUntilTheCountIsInTheBand) {
   EXPECT_EQ(200.0, noise.at<double>(0, 0));
   EXPECT_EQ(110.0, noise.at<double>(1, 200 - 128));
   EXPECT_EQ(100.0, noise.at<double>(127, 127));
-  EXPECT_EQ("Start BPR_Calibration\nEnd BPR_Calibration\n", output.text());
+  EXPECT_EQ("Start BPR_Calibration\nEnd BPR_Calibration\n", output.out());
 }
 
 TEST_F(BadPixelDetectionTest, ABandJumpedOverKeepsTheMapWithTooFew) {
@@ -174,7 +166,7 @@ TEST_F(BadPixelDetectionTest, LevelTestLimitsAndMirroredEdges) {
   config.nbFramesNuc = 1;
   {
     SyntheticFrameSource source(camera, level.size());
-    auto& cal = *dynamic_cast<CameraCalibration*>(camera.createCameraCalibration());
+    CameraCalibration& cal = calibration();
     cal.startBPR();
     cv::Mat pixels;
     level.convertTo(pixels, CV_16UC1);

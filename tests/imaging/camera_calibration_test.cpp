@@ -18,7 +18,6 @@
 #include "vantorix_sdk/vantorix_sdk.h"
 
 using namespace vantorix_sdk;
-using calib_test::CapturedOutput;
 using calib_test::LogCapture;
 using calib_test::ProgressLog;
 using vantorix_test::SensorModel;
@@ -70,25 +69,9 @@ double maxAbs(const cv::Mat& m) {
   return std::max(-low, high);
 }
 
-class CalibrationTest : public ::testing::Test {
+class CalibrationTest : public calib_test::CalibrationFixture {
  protected:
-  CalibrationTest() {
-    config.nbFramesNuc = 3;
-    config.windowSize = 5;
-    config.minDDL = -800;
-    config.maxDDL = 800;
-    config.thresholdOutOfNoise = 60;
-  }
-
-  CameraCalibration& calibration() {
-    return *dynamic_cast<CameraCalibration*>(camera.createCameraCalibration());
-  }
-
-  vantorix_test::TempWorkdir folder;
-  LogCapture logs;
-  CapturedOutput output;
-  Configuration config;
-  Camera camera{&config};
+  CalibrationTest() { useCommonSettings(3); }
 };
 
 }  // namespace
@@ -116,7 +99,7 @@ TEST_F(CalibrationTest, OffsetRecoversThePlantedFixedPattern) {
   EXPECT_LT(maxAbs(cal.offsetImage() - truth), 12.0);
   EXPECT_GT(truthSpread[0], 40 * errorSpread[0]);
 
-  EXPECT_EQ("Start NUC_Offset_Calibration\nEnd NUC_Offset_Calibration\n", output.text());
+  EXPECT_EQ("Start NUC_Offset_Calibration\nEnd NUC_Offset_Calibration\n", output.out());
 
   // Both images stretch the average over their whole range, the brightest pixel brightest.
   cv::Point brightest;
@@ -155,8 +138,9 @@ TEST_F(CalibrationTest, TwoPointGainRecoversThePlantedGain) {
   // Waiting for the hot scene: frames are reported once and publish nothing.
   source.publish(sensor, sensor.flatScene(3000.0), 3);
   EXPECT_EQ(published, progress.seen.size());
-  EXPECT_EQ(1u, logs.count("<error> UpdateData receives an ImageData but the CalibrationState "
-                           "is unknown"));
+  EXPECT_EQ(1u,
+            logs.countRecords("<error> UpdateData receives an ImageData but the CalibrationState "
+                              "is unknown"));
 
   cal.startNUCGainStep2();
   source.publish(sensor, sensor.flatScene(9000.0), 16);
@@ -189,7 +173,7 @@ TEST_F(CalibrationTest, TwoPointGainRecoversThePlantedGain) {
     EXPECT_EQ(CV_8UC1, png.type()) << name;
     EXPECT_EQ(sensor.size(), png.size()) << name;
   }
-  EXPECT_EQ("", output.text());
+  EXPECT_EQ("", output.out());
 }
 
 TEST_F(CalibrationTest, PlantedBadPixelsAreFoundAndFewGoodOnes) {
@@ -218,9 +202,9 @@ TEST_F(CalibrationTest, PlantedBadPixelsAreFoundAndFewGoodOnes) {
   cv::minMaxLoc(map, &low, &high);
   EXPECT_EQ(1.0, high);
 
-  EXPECT_EQ("Start BPR_Calibration\nEnd BPR_Calibration\n", output.text());
-  EXPECT_EQ(1u, logs.count("<info> computeBPR "));
-  EXPECT_EQ(1u, logs.count("<info> computeBPR done with ThresholdOutOfNoise : 60"));
+  EXPECT_EQ("Start BPR_Calibration\nEnd BPR_Calibration\n", output.out());
+  EXPECT_EQ(1u, logs.countRecords("<info> computeBPR "));
+  EXPECT_EQ(1u, logs.countRecords("<info> computeBPR done with ThresholdOutOfNoise : 60"));
 
   const cv::Mat png = cv::imread("bpr_table.png", cv::IMREAD_UNCHANGED);
   ASSERT_FALSE(png.empty());
@@ -563,17 +547,17 @@ TEST_F(CalibrationTest, FramesWithNothingToDoAreReportedOncePerState) {
   EXPECT_EQ((std::vector<std::string>{idle1, idle2}), logs.records());
   cal.startNUCOffset();
   frames(4);  // one completes the step, three find it idle again
-  EXPECT_EQ(2u, logs.count(idle1));
-  EXPECT_EQ(2u, logs.count(idle2));
+  EXPECT_EQ(2u, logs.countRecords(idle1));
+  EXPECT_EQ(2u, logs.countRecords(idle2));
   cal.startNUCGainStep1();
   frames(4);
-  EXPECT_EQ(1u, logs.count(waiting));
+  EXPECT_EQ(1u, logs.countRecords(waiting));
   cal.startNUCGainStep2();
   frames(1);
   frames(3);
-  EXPECT_EQ(1u, logs.count(waiting));
-  EXPECT_EQ(3u, logs.count(idle1));
-  EXPECT_EQ(3u, logs.count(idle2));
+  EXPECT_EQ(1u, logs.countRecords(waiting));
+  EXPECT_EQ(3u, logs.countRecords(idle1));
+  EXPECT_EQ(3u, logs.countRecords(idle2));
   EXPECT_EQ(7u, logs.records().size());
 }
 
@@ -598,7 +582,7 @@ TEST_F(CalibrationTest, TheCameraMakesOneCalibrationAndRegistersItOnce) {
   ASSERT_NE(nullptr, second);
   EXPECT_EQ(NothingTodo, second->getCalibrationState());
   source.publish(uniform(size, 1));
-  EXPECT_EQ(1u, logs.count("<error> NothingTodo"));
+  EXPECT_EQ(1u, logs.countRecords("<error> NothingTodo"));
 
   IVantorixSdk* root = VantorixSdk::get_instance();
   ICamera* owned = root->createCamera();

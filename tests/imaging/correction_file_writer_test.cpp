@@ -16,8 +16,6 @@
 #include "temp_workdir.h"
 
 using namespace vantorix_sdk;
-using calib_test::CapturedOutput;
-using calib_test::LogCapture;
 using vantorix_test::readFile;
 using vantorix_test::SensorModel;
 using vantorix_test::SyntheticFrameSource;
@@ -38,24 +36,9 @@ std::string bytesOf(const cv::Mat& m) {
                      continuous.total() * continuous.elemSize());
 }
 
-class CorrectionFileTest : public ::testing::Test {
+class CorrectionFileTest : public calib_test::CalibrationFixture {
  protected:
-  CorrectionFileTest() {
-    config.nbFramesNuc = 1;
-    config.windowSize = 5;
-    config.minDDL = -800;
-    config.maxDDL = 800;
-    config.thresholdOutOfNoise = 60;
-  }
-  CameraCalibration& calibration() {
-    return *dynamic_cast<CameraCalibration*>(camera.createCameraCalibration());
-  }
-
-  vantorix_test::TempWorkdir folder;
-  LogCapture logs;
-  CapturedOutput output;
-  Configuration config;
-  Camera camera{&config};
+  CorrectionFileTest() { useCommonSettings(1); }
 };
 
 }  // namespace
@@ -80,7 +63,7 @@ TEST_F(CorrectionFileTest, FilesHoldTheResultsByteForByte) {
   cal.saveNUCOffset("./nuc/offset.bin");  // the folder is made on the way
   cal.saveNUCGain("./nuc/gain.bin");
   cal.saveBPRTable("./nuc/bpr.bin");
-  EXPECT_EQ(3u, logs.count("<info> Directory exists : OK"));
+  EXPECT_EQ(3u, logs.countRecords("<info> Directory exists : OK"));
   EXPECT_EQ(3u, logs.records().size());
 
   const std::string offsetFile = readFile("nuc/offset.bin");
@@ -201,7 +184,7 @@ TEST_F(CorrectionFileTest, AMatrixWithGapsIsWrittenRowByRow) {
   ASSERT_EQ(56u + 4 * 3 * 8, withHeader.size());
   EXPECT_EQ(96u, wordAt(withHeader, 20));
   EXPECT_TRUE(withHeader.substr(56) == bytesOf(view.clone()));
-  EXPECT_EQ(0u, logs.count("<error> unable to write the NUC with non contiguous data "));
+  EXPECT_EQ(0u, logs.countRecords("<error> unable to write the NUC with non contiguous data "));
 }
 
 TEST_F(CorrectionFileTest, SavedCorrectionsFlattenTheShutterSceneInTheProcessing) {

@@ -7,27 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "correction_files.h"
 #include "fresh_process.h"
 #include "temp_workdir.h"
 #include "vantorix_sdk/logging.h"
 #include "vantorix_sdk/sdk_root.h"
 
 using namespace vantorix_sdk;
+using vantorix_test::Frame;
 
 namespace {
-
-// A camera-style frame over caller-owned 16-bit pixels.
-struct Frame {
-  Frame(int width, int height, std::vector<uint16_t> values) : pixels(std::move(values)) {
-    header._width = static_cast<uint16_t>(width);
-    header._height = static_cast<uint16_t>(height);
-    header._data = pixels.data();
-    header._pixelFormat = 1;
-    header._frameNumber = 5;
-  }
-  std::vector<uint16_t> pixels;
-  ImageData header;
-};
 
 std::vector<uint8_t> pixelsOf(const ImageDataSDK* result) {
   const auto* data = static_cast<const uint8_t*>(result->_data);
@@ -107,6 +96,7 @@ TEST(Convert16to8, StatisticsAreTruncatedAndHeaderIsEightBit) {
   std::vector<uint16_t> values = {1000, 1255};
   values.insert(values.end(), 8, 1128);
   Frame frame(5, 2, values);
+  frame.header._frameNumber = 5;  // not carried into the 8-bit image
   ImageAlgorithms algorithms;
   const ImageDataSDK* result = algorithms.convert16to8(frame.header, 3);
   EXPECT_EQ(result->_mean, 127);
