@@ -84,6 +84,16 @@ void PtyCamera::withCamera(const std::function<void(SimulatedCamera&)>& action) 
   action(_camera);
 }
 
+CameraState PtyCamera::state() {
+  std::lock_guard<std::mutex> lock(_mutex);
+  return _camera.state();
+}
+
+void PtyCamera::changeState(const std::function<void(CameraState&)>& change) {
+  std::lock_guard<std::mutex> lock(_mutex);
+  change(_camera.state());
+}
+
 void PtyCamera::setFaults(const Faults& faults) {
   std::lock_guard<std::mutex> lock(_mutex);
   _faults = faults;

@@ -56,6 +56,9 @@ class PtyCamera {
   // The raw frames received so far, in order.
   std::vector<std::vector<uint8_t>> requests() const;
   void withCamera(const std::function<void(SimulatedCamera&)>& action);
+  // A copy of what the camera holds now.
+  CameraState state();
+  void changeState(const std::function<void(CameraState&)>& change);
   void setFaults(const Faults& faults);
 
  private:

@@ -88,14 +88,10 @@ class CameraWindowTest : public WindowTest {
   bool lastResult() const { return _probe->lastResult(); }
 
   // A copy of what the camera holds now.
-  vantorix_sim::CameraState camera() {
-    vantorix_sim::CameraState state;
-    _sim.withCamera([&](vantorix_sim::SimulatedCamera& c) { state = c.state(); });
-    return state;
-  }
+  vantorix_sim::CameraState camera() { return _sim.state(); }
   template <typename Change>
   void changeCamera(Change change) {
-    _sim.withCamera([&](vantorix_sim::SimulatedCamera& c) { change(c.state()); });
+    _sim.changeState(change);
   }
   void refuseEverything(bool refuse) {
     vantorix_sim::Faults faults;

@@ -87,14 +87,10 @@ class LinkedCameraTest : public ConnectionTest {
     ASSERT_NE(probe.command(), nullptr) << "not connected";
   }
 
-  vantorix_sim::CameraState camera() {
-    vantorix_sim::CameraState state;
-    _sim.withCamera([&](vantorix_sim::SimulatedCamera& c) { state = c.state(); });
-    return state;
-  }
+  vantorix_sim::CameraState camera() { return _sim.state(); }
   template <typename Change>
   void changeCamera(Change change) {
-    _sim.withCamera([&](vantorix_sim::SimulatedCamera& c) { change(c.state()); });
+    _sim.changeState(change);
   }
 
   // Requests received from number `from` on (see requestTotal).
