@@ -9,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "core/file_replacement.h"
 #include "vantorix_sdk/logging.h"
 #include "vantorix_sdk/vantorix_exception.h"
 
@@ -373,14 +374,14 @@ bool ConfigurationManager::save(Configuration& c) {
     writeValue(tree, "PORT.bulkParity", c.bulkParity);
 
     // The whole text is formed before the file is opened, and a failed write is reported
-    // instead of passing for a good one.
+    // instead of passing for a good one; the file is replaced only once the new text is
+    // wholly written, so a full disk leaves the earlier file as it was.
     std::ostringstream text;
     pt::write_ini(text, tree);
-    std::ofstream file;
-    file.exceptions(std::ios_base::failbit | std::ios_base::badbit);
-    file.open(filePath, std::ios_base::out | std::ios_base::trunc);
-    file << text.str();
-    file.close();
+    FileReplacement file(filePath, std::ios::openmode{});
+    if (!file.isOpen()) throw std::ios_base::failure("configuration file not writable");
+    file.stream() << text.str();
+    if (!file.commit()) throw std::ios_base::failure("configuration file not written");
 
     SDKLogger(trace).GetILogger() << "Configuration OK";
   });
