@@ -489,8 +489,6 @@ TEST_P(FaultMatrixTest, FailsAsItShouldAndWorksOnceTheFaultIsGone) {
 INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrixTest, ::testing::ValuesIn(rows()),
                          [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
-}  // namespace
-
 // ---- Files written when the disk refuses part of them ---------------------------------------
 
 namespace files {
@@ -637,3 +635,4 @@ INSTANTIATE_TEST_SUITE_P(Files, FileWriteFaultTest, ::testing::ValuesIn(kFileRow
                          });
 
 }  // namespace files
+}  // namespace
