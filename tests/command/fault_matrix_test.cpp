@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command/camera_command_uart.h"
@@ -484,6 +485,39 @@ TEST_P(FaultMatrixTest, FailsAsItShouldAndWorksOnceTheFaultIsGone) {
   }
   SCOPED_TRACE("once the fault is gone");
   expectOutcome(run(op, {}, kBudget), op.willing, kBudget, 0);
+}
+
+// A camera slower than the budget answers each request after it was sent again; the second
+// answer then arrives while a later request waits. Whatever the timing, no operation may take
+// it for its own: a read either fails or gives the camera's bytes, a record either fails or
+// holds the camera's value.
+TEST_F(FaultMatrixTest, LateAnswersAreNeverTakenForALaterRequest) {
+  auto* uart = dynamic_cast<CameraCommand_Uart*>(_command);
+  ASSERT_NE(uart, nullptr);
+  Ctx ctx{*_command, *uart, *_config, *_sim, kShortBudget};
+  kMemoryRead.prepare(ctx);
+  kRecordGetter.prepare(ctx);
+  _sim->setFaults(delayed(150));  // three short-budget attempts and more
+
+  std::vector<uint8_t> buffer(kAreaSize, 0);
+  const int code = _command->read_memory(kArea, kAreaSize, 9, buffer.data());
+  if (code == 0) {
+    EXPECT_EQ(leading(buffer.data(), kAreaSize, before), kAreaSize);
+  }
+  uint8_t position = 9;
+  if (_command->get_shutter_position(&position)) {
+    EXPECT_EQ(position, 1);
+  }
+
+  // Once the camera is quick again, what it still owed has arrived before the next request.
+  _sim->setFaults({});
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  CameraCommandUartProbe{*uart}.setTransferBudget(kBudget);
+  EXPECT_EQ(_command->read_memory(kArea, kAreaSize, 9, buffer.data()), 0);
+  EXPECT_EQ(leading(buffer.data(), kAreaSize, before), kAreaSize);
+  position = 9;
+  EXPECT_TRUE(_command->get_shutter_position(&position));
+  EXPECT_EQ(position, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrixTest, ::testing::ValuesIn(rows()),
