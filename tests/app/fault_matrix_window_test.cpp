@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <filesystem>
@@ -405,12 +406,23 @@ std::vector<WindowRow> rows() {
   return out;
 }
 
+// The longest a handler may block for the requests it made: each may use its whole start-byte
+// budget (500 time-outs of 2 ms), the length byte's 100 ms and the rest's 500 ms, plus the
+// camera's delay; twice that, for a loaded machine.
+qint64 boundMs(int requests, int delayMs) {
+  return 2 * qint64(requests) * (500 * 2 + 100 + 500 + delayMs) + 1000;
+}
+
 TEST_P(WindowFaultTest, ReportsTheFaultAndWorksOnceItIsGone) {
   const WindowRow& r = GetParam();
   sim().setFaults(r.faults);
   {
     SCOPED_TRACE("with the fault");
+    const int requestsBefore = sim().requestCount();
+    QElapsedTimer clock;
+    clock.start();
     r.action->run(*this, false);
+    EXPECT_LE(clock.elapsed(), boundMs(sim().requestCount() - requestsBefore, r.faults.delayMs));
     r.action->check(*this, r.answers, r.acts);
     expectUsable();
   }
