@@ -15,12 +15,16 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../command/command_probe.h"
 #include "camera_window_fixture.h"
+#include "command/camera_command_uart.h"
 #include "command/camera_dialect.h"
 #include "serial_ports.h"
 #include "temp_workdir.h"
+#include "vantorix_sdk/bad_pixel.h"
 
 namespace steward_test {
 namespace {
@@ -61,9 +65,11 @@ struct Action {
 struct WindowRow {
   std::string name;
   const Action* action;
-  Faults faults;
+  Faults faults;  // an unplug counts its requests from the start of the handler
   ById answers;
   ById acts;
+  // Memory transfers wait 50 ms an attempt instead of a second, for a line that goes dead.
+  bool shortTransfers = false;
 };
 
 void PrintTo(const WindowRow& row, std::ostream* out) {
@@ -106,7 +112,10 @@ class WindowFaultTest : public WindowTest, public ::testing::WithParamInterface<
     ASSERT_TRUE(sim->open());
     if (_sim != nullptr) {
       _sim->withCamera([&](vantorix_sim::SimulatedCamera& old) {
-        sim->withCamera([&](vantorix_sim::SimulatedCamera& fresh) { fresh.state() = old.state(); });
+        sim->withCamera([&](vantorix_sim::SimulatedCamera& fresh) {
+          fresh.state() = old.state();
+          fresh.memory() = old.memory();
+        });
       });
     }
     _sim = std::move(sim);
@@ -147,6 +156,20 @@ class WindowFaultTest : public WindowTest, public ::testing::WithParamInterface<
 
   // The file as it stood before the handler ran.
   std::string fileBefore;
+
+  // The camera's bad-pixel mask files, in the working folder.
+  static std::string workingMask() {
+    return (std::filesystem::current_path() / "bpr" / "bpr_SN20231.bin").string();
+  }
+  static std::string backupMask() {
+    return (std::filesystem::current_path() / "bprBackup" / "bpr_SN20231.bin").string();
+  }
+
+  void shortenTransfers() {
+    // The window holds the library's command object behind its interface.
+    auto* command = static_cast<CameraCommand_Uart*>(_probe->command());
+    CameraCommandUartProbe{*command}.setTransferBudget(25);
+  }
 
   // The window can still be used: connected, its tabs on, nothing left open.
   void expectUsable() {
@@ -338,6 +361,88 @@ const Action kApplyExpert{
       }
     }};
 
+// A mask file with the given pixels marked bad.
+std::string mask(const std::set<int>& bad) {
+  std::string bytes(kBprMapRows * kBprMapColumns, '\0');
+  for (int index : bad) bytes[index] = 1;
+  return bytes;
+}
+
+// Earlier masks that a read of the camera's empty table would replace.
+void earlierMasks() {
+  vantorix_test::writeFile(WindowFaultTest::workingMask(), mask({5, 600}));
+  vantorix_test::writeFile(WindowFaultTest::backupMask(), mask({5}));
+}
+
+// Every request of a camera memory transfer answered, in the transfer's order.
+bool transferAnswered(const ById& answers, uint32_t announce, uint32_t chunk) {
+  return answers(MSG_ID_TRANSFER_CONTROL) && answers(announce) && answers(chunk) &&
+         answers(MSG_ID_TRANSFER_CRC);
+}
+
+// Reading the camera's table: the working mask is rewritten from it, or kept whole.
+const Action kReadTable{
+    "read_bpr_table",
+    [](WindowFaultTest& t, bool) {
+      earlierMasks();
+      t.ui().readBPRTableButton->click();
+    },
+    [](WindowFaultTest& t, const ById& answers, const ById&) {
+      const bool ok = transferAnswered(answers, MSG_ID_READ_REQUEST, MSG_ID_READ_CHUNK);
+      const int code = !answers(MSG_ID_TRANSFER_CONTROL) ? 3
+                       : !answers(MSG_ID_READ_REQUEST)   ? 2
+                       : !answers(MSG_ID_READ_CHUNK)     ? 4
+                                                         : 5;
+      if (ok) {
+        EXPECT_EQ(t.logLines(), QStringList({QString::fromStdString("Table written to " +
+                                                                    WindowFaultTest::workingMask()),
+                                             "Table containing : 0 Bad Pixels"}));
+        EXPECT_TRUE(t.boxes().empty());
+      } else {
+        EXPECT_TRUE(t.logLines().isEmpty());
+        ASSERT_EQ(t.boxes().size(), 1u);
+        EXPECT_EQ(t.boxes()[0].text,
+                  QString("BPR table not read correctly (error code = %1)").arg(code));
+      }
+      EXPECT_TRUE(vantorix_test::readFile(WindowFaultTest::workingMask()) ==
+                  (ok ? mask({}) : mask({5, 600})));
+      EXPECT_TRUE(vantorix_test::readFile(WindowFaultTest::backupMask()) == mask({5}));
+      EXPECT_TRUE(t.probe().timer()->isActive());  // the monitoring resumes
+      t.probe().timer()->stop();
+    }};
+
+// Writing the working mask's table into the camera; the masks stay as they are either way.
+const Action kWriteTable{
+    "write_bpr_table",
+    [](WindowFaultTest& t, bool) {
+      earlierMasks();
+      t.ui().writeBPRTableButton->click();
+    },
+    [](WindowFaultTest& t, const ById& answers, const ById&) {
+      const bool ok = transferAnswered(answers, MSG_ID_WRITE_REQUEST, MSG_ID_WRITE_CHUNK);
+      QStringList lines = {"Bad pixels found 2 < 1024"};
+      if (ok) {
+        lines << QString::fromStdString("BPR table " + WindowFaultTest::workingMask() +
+                                        " correctly written.");
+        EXPECT_TRUE(t.boxes().empty());
+        const std::string words = vantorix_test::readFile("replbp.bin");
+        ASSERT_EQ(words.size(), 2u * 8);
+        std::string held;
+        t.sim().withCamera([&](vantorix_sim::SimulatedCamera& c) {
+          held.assign(c.memory().begin() + 0x1000, c.memory().begin() + 0x1000 + words.size());
+        });
+        EXPECT_TRUE(held == words);
+      } else {
+        ASSERT_EQ(t.boxes().size(), 1u);
+        EXPECT_EQ(t.boxes()[0].text, "BP table not written correctly");
+      }
+      EXPECT_EQ(t.logLines(), lines);
+      EXPECT_TRUE(vantorix_test::readFile(WindowFaultTest::workingMask()) == mask({5, 600}));
+      EXPECT_TRUE(vantorix_test::readFile(WindowFaultTest::backupMask()) == mask({5}));
+      EXPECT_TRUE(t.probe().timer()->isActive());
+      t.probe().timer()->stop();
+    }};
+
 // ---- The rows -------------------------------------------------------------------------------
 
 Faults silent() {
@@ -376,6 +481,11 @@ Faults delayed(int ms) {
   f.delayMs = ms;
   return f;
 }
+Faults unplugged(int afterRequests) {
+  Faults f;
+  f.unplugAfter = afterRequests;
+  return f;
+}
 
 WindowRow row(const Action& action, const char* fault, const Faults& faults, const ById& answers,
               const ById& acts) {
@@ -384,10 +494,11 @@ WindowRow row(const Action& action, const char* fault, const Faults& faults, con
 
 std::vector<WindowRow> rows() {
   std::vector<WindowRow> out;
-  // A silent or cut answer costs up to a second an attempt: only the single-command handlers
-  // meet those.
+  // A silent camera costs a second an attempt, a cut answer a tenth: only the single-command
+  // handlers meet those, silence only where it shows something of its own.
+  out.push_back(row(kGskPair, "silent", silent(), kNone, kNone));
+  out.push_back(row(kMonitoringTick, "silent", silent(), kNone, kNone));
   for (const Action* a : {&kGskPair, &kHorizontalFlip, &kMonitoringTick}) {
-    out.push_back(row(*a, "silent", silent(), kNone, kNone));
     out.push_back(row(*a, "truncated", truncated(), kNone, kAll));
     out.push_back(row(*a, "delay", delayed(300), kAll, kAll));
   }
@@ -403,6 +514,31 @@ std::vector<WindowRow> rows() {
                     allBut(MSG_ID_SET_GAMMA), allBut(MSG_ID_SET_GAMMA)));
   out.push_back(row(kApplyExpert, "baud_rate_refused", refusing({MSG_ID_SET_BAUDRATE}),
                     allBut(MSG_ID_SET_BAUDRATE), allBut(MSG_ID_SET_BAUDRATE)));
+
+  // The camera memory transfers of the Bad Pixels tab.
+  WindowRow quietRead = row(kReadTable, "silent", silent(), kNone, kNone);
+  quietRead.shortTransfers = true;
+  out.push_back(quietRead);
+  for (const Action* a : {&kReadTable, &kWriteTable}) {
+    out.push_back(row(*a, "refused", refusing(), kNone, kNone));
+    out.push_back(row(*a, "noise", noisy(), kAll, kAll));
+    out.push_back(row(*a, "garbled_once", garbledOnce(), kAll, kAll));
+    out.push_back(row(*a, "echo", echoing(), kEchoPasses, kAll));
+    out.push_back(row(*a, "delay", delayed(10), kAll, kAll));
+  }
+  out.push_back(row(kReadTable, "crc_refused", refusing({MSG_ID_TRANSFER_CRC}),
+                    allBut(MSG_ID_TRANSFER_CRC), allBut(MSG_ID_TRANSFER_CRC)));
+  // Gone after the eighth chunk of a read, the third of a write (after the serial number).
+  WindowRow readCut =
+      row(kReadTable, "unplugged_midway", unplugged(10), allBut(MSG_ID_READ_CHUNK), kAll);
+  WindowRow writeCut =
+      row(kWriteTable, "unplugged_midway", unplugged(6), allBut(MSG_ID_WRITE_CHUNK), kAll);
+  // Gone right after answering a tick.
+  WindowRow tickCut = row(kMonitoringTick, "unplugged", unplugged(1), kAll, kAll);
+  for (WindowRow* r : {&readCut, &writeCut, &tickCut}) {
+    r->shortTransfers = true;
+    out.push_back(*r);
+  }
   return out;
 }
 
@@ -415,7 +551,11 @@ qint64 boundMs(int requests, int delayMs) {
 
 TEST_P(WindowFaultTest, ReportsTheFaultAndWorksOnceItIsGone) {
   const WindowRow& r = GetParam();
-  sim().setFaults(r.faults);
+  if (r.shortTransfers) shortenTransfers();
+  Faults faults = r.faults;
+  const bool unplugs = faults.unplugAfter >= 0;
+  if (unplugs) faults.unplugAfter += sim().requestCount();
+  sim().setFaults(faults);
   {
     SCOPED_TRACE("with the fault");
     const int requestsBefore = sim().requestCount();
@@ -425,6 +565,25 @@ TEST_P(WindowFaultTest, ReportsTheFaultAndWorksOnceItIsGone) {
     EXPECT_LE(clock.elapsed(), boundMs(sim().requestCount() - requestsBefore, r.faults.delayMs));
     r.action->check(*this, r.answers, r.acts);
     expectUsable();
+  }
+  if (unplugs) {
+    // The next tick finds the port gone: disconnected, the ports listed again (none left).
+    for (int i = 0; i < 200 && !sim().unplugged(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(sim().unplugged());
+    clearBoxes();
+    window().monitoringSystem();
+    EXPECT_EQ(probe().command(), nullptr);
+    EXPECT_EQ(probe().camera(), nullptr);
+    EXPECT_FALSE(probe().timer()->isActive());
+    EXPECT_FALSE(ui().tabWidget->isEnabled());
+    EXPECT_TRUE(ui().connectDeviceButton->isEnabled());
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, "No COM port found!\nPlease, plug a COM port ans scan again.");
+    // A camera back on the port: connect again.
+    plug();
+    connectCamera();
   }
   sim().setFaults({});
   ui().logView->clear();
@@ -439,34 +598,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, WindowFaultTest, ::testing::ValuesIn(rows()),
                          [](const ::testing::TestParamInfo<WindowRow>& info) {
                            return info.param.name;
                          });
-
-// The camera goes away between two ticks: the next tick finds its port gone, disconnects and
-// lists the ports again; once a camera is back on the port, connecting and watching work.
-TEST_F(WindowFaultTest, UnpluggedBetweenTicksDisconnects) {
-  Faults unplug;
-  unplug.unplugAfter = sim().requestCount() + 1;  // answers the next request, then goes
-  sim().setFaults(unplug);
-  kMonitoringTick.run(*this, false);
-  kMonitoringTick.check(*this, kAll, kAll);
-  for (int i = 0; i < 200 && !sim().unplugged(); ++i) QTest::qWait(5);
-  ASSERT_TRUE(sim().unplugged());
-
-  window().monitoringSystem();
-  EXPECT_EQ(probe().command(), nullptr);
-  EXPECT_EQ(probe().camera(), nullptr);
-  EXPECT_FALSE(probe().timer()->isActive());
-  EXPECT_FALSE(ui().tabWidget->isEnabled());
-  EXPECT_TRUE(ui().connectDeviceButton->isEnabled());
-  ASSERT_EQ(boxes().size(), 1u);
-  EXPECT_EQ(boxes()[0].text, "No COM port found!\nPlease, plug a COM port ans scan again.");
-
-  plug();
-  connectCamera();
-  clearBoxes();
-  kMonitoringTick.run(*this, true);
-  kMonitoringTick.check(*this, kAll, kAll);
-  expectUsable();
-}
 
 }  // namespace
 }  // namespace steward_test

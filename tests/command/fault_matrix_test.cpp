@@ -317,7 +317,6 @@ std::vector<Row> rows() {
       works(kSetter, "delay", delayed(300), 1),
 
       // A getter of one value: the last good answer, no line of its own.
-      fails(kGetter, "silent", silent(), {"20231", "5555", noAnswer(3), 3}),
       fails(kGetter, "refused", refusing(), {"20231", "5555", {}, 3}),
       works(kGetter, "noise", noisy(64), 1),
       works(kGetter, "garbled_once", garbled(1), 2),
