@@ -53,6 +53,9 @@ template <>
 unsigned char ConfigurationManager::readValue<unsigned char>(
     const boost::property_tree::ptree& tree, const std::string& key);
 template <>
+unsigned int ConfigurationManager::readValue<unsigned int>(const boost::property_tree::ptree& tree,
+                                                           const std::string& key);
+template <>
 std::string ConfigurationManager::readValue<std::string>(const boost::property_tree::ptree& tree,
                                                          const std::string& key);
 template <>
