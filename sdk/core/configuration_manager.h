@@ -4,10 +4,14 @@
 
 // The property tree's value conversion leaves its result uninitialised on a failed read, which
 // GCC reports under the sanitizers although the value is never used then.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/property_tree/ptree.hpp>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #include "vantorix_sdk/configuration.h"
 
