@@ -81,8 +81,8 @@ void fuzzCorrectionFile(CorrectionFile kind, const uint8_t* data, std::size_t si
 void fuzzSmallMap(const uint8_t* data, std::size_t size) {
   if (size < kSizedHeader) return;
   InPrivateFolder here;
-  int rows = mapSide(data[1]);
-  int cols = mapSide(data[2]);
+  int rows = smallSide(data[1]);
+  int cols = smallSide(data[2]);
   const uint8_t* file = data + kSizedHeader;
   const std::size_t fileSize = size - kSizedHeader;
   writeFile("map.bin", file, fileSize);

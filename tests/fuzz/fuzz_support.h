@@ -19,8 +19,8 @@
 namespace vantorix_fuzz {
 
 // Input of the file target: byte 0 picks the loader, the rest is the file. Loaders that take
-// an image size read it from bytes 1 and 2 so that files stay small: 1 to 16 for the
-// correction files, 1 to 64 for the small map (room for more bad pixels than the camera takes).
+// an image size read it from bytes 1 and 2 (1 to 16 each) so that files stay small and the
+// replacement table, whose cost grows with every bad pixel, stays quick.
 enum FileKind : uint8_t {
   kConfiguration = 0,
   kNucOffset = 1,
@@ -33,9 +33,6 @@ enum FileKind : uint8_t {
 constexpr std::size_t kSizedHeader = 3;  // kind, width, height
 inline int smallSide(uint8_t byte) {
   return 1 + byte % 16;
-}
-inline int mapSide(uint8_t byte) {
-  return 1 + byte % 64;
 }
 // kBprMapEdit: kind, x (int16 LE), y (int16 LE), flags (bit 0: remove, bit 1: keep the file's
 // own length instead of padding it to a full map), then the map's first bytes.

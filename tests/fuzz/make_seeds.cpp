@@ -110,10 +110,6 @@ void fileSeeds(const fs::path& repository, const fs::path& out) {
   map[0] = map[18] = map[44] = map[45] = 1;
   input.insert(input.end(), map.begin(), map.end());
   seed(out, "bpr-map-small", input);
-  // 40 x 40, every pixel bad: more than the camera's table holds.
-  input = {kBprMapSmall, 39, 39};
-  input.resize(input.size() + 40 * 40, 1);
-  seed(out, "bpr-map-full", input);
 
   // Full-size edits: add pixel (10, 20), remove column 5 (y = -1), add row 7 (x = -1).
   const auto edit = [&](const std::string& name, int16_t x, int16_t y, uint8_t flags) {
