@@ -1,17 +1,123 @@
+#include <QMessageBox>
+#include <QTimer>
+#include <cstring>
+
 #include "mainwindow.h"
+#include "mainwindow_link.h"
+#include "serial_ports.h"
+#include "ui_mainwindow.h"
+#include "vantorix_sdk/vantorix_sdk.h"
 
 // Port listing, connection, disconnection and the one-second monitoring.
 
-bool MainWindow::openCommunication(std::string) {
-  return false;
+using vantorix_sdk::Configuration;
+using vantorix_sdk::IVantorixSdk;
+using vantorix_sdk::VantorixSdk;
+
+namespace {
+
+constexpr int kMonitoringPeriodMs = 1000;
+
+}  // namespace
+
+bool MainWindow::openCommunication(std::string portName) {
+  IVantorixSdk* sdk = VantorixSdk::get_instance();
+  Configuration* configuration = sdk->getConfiguration();
+  const char* portType = configuration->getPortType();
+  if (portType == nullptr || std::strcmp(portType, "UART") != 0) {
+    QMessageBox::about(this, tr("Invalid communication"), tr("Select an other serial port"));
+    return false;
+  }
+
+  _serialPortName = portName;
+  logMessage("ALTERNATIVE SERIAL PORT : " + portName);
+  _camera = sdk->createCamera();
+  _command = _camera != nullptr ? _camera->createCameraCommand(portName.c_str()) : nullptr;
+  if (_camera == nullptr || _command == nullptr) {
+    // A camera whose port did not open would keep the port object until the next attempt;
+    // let it go now.
+    if (_camera != nullptr) sdk->deleteCamera(_camera);
+    _command = nullptr;
+    QMessageBox::about(this, tr("Invalid communication"), tr("Select an other serial port"));
+    return false;
+  }
+  setLinkBaudRate(this, configuration->getBulkBaudRate());
+  return true;
 }
 
-void MainWindow::monitoringSystem() {}
+void MainWindow::monitoringSystem() {
+  _ports = listSerialPorts();
+  for (const QString& port : _ports) {
+    if (port == _currentPort) {
+      getTemperature();
+      return;
+    }
+  }
+  disconnectDevice();
+  scanDevice();
+}
 
-void MainWindow::scanDevice() {}
+void MainWindow::scanDevice() {
+  _ports = listSerialPorts();
+  _ui->selectDeviceComboBox->clear();
+  if (_ports.isEmpty()) {
+    QMessageBox::warning(this, QString(),
+                         "No COM port found!\nPlease, plug a COM port ans scan again.");
+    return;
+  }
+  for (const QString& port : _ports) _ui->selectDeviceComboBox->addItem(port);
+  _ui->connectDeviceButton->setEnabled(true);
+  _ui->selectDeviceComboBox->setEnabled(true);
+}
 
-void MainWindow::connectDevice() {}
+void MainWindow::connectDevice() {
+  _currentPort = _ui->selectDeviceComboBox->currentText();
+  if (!openCommunication(_currentPort.toStdString())) return;
 
-void MainWindow::disconnectDevice() {}
+  if (!_command->check_connection(_connectionState)) {
+    logMessage("No camera connected");
+    disconnectDevice();
+    return;
+  }
 
-void MainWindow::ChangeBaudRate() {}
+  const bool read = ReadParamsUser();
+  if (read) {
+    _ui->scanDeviceButton->setEnabled(false);
+    _ui->selectDeviceComboBox->setEnabled(false);
+    _ui->connectDeviceButton->setEnabled(false);
+    _ui->disconnectDeviceButton->setEnabled(true);
+    _ui->resetParamButtonUser->setEnabled(true);
+    _ui->readParamButtonUser->setEnabled(true);
+    _ui->tabWidget->setEnabled(true);
+    _timer->start(kMonitoringPeriodMs);
+  }
+
+  initExpertRanges();
+  if (VantorixSdk::get_instance()->getConfiguration()->getExpertTabEnable()) ReadParamsExpert();
+
+  // A camera that answered the check but not the read would otherwise keep its port open and
+  // held for exclusive use, so that the next attempt on the same port could not open it.
+  if (!read) disconnectDevice();
+}
+
+void MainWindow::disconnectDevice() {
+  if (_camera != nullptr) _camera->releaseCameraCommand(_command);
+  _timer->stop();
+  if (_camera != nullptr) VantorixSdk::get_instance()->deleteCamera(_camera);
+  _command = nullptr;
+
+  _ui->scanDeviceButton->setEnabled(true);
+  _ui->selectDeviceComboBox->setEnabled(true);
+  _ui->connectDeviceButton->setEnabled(true);
+  _ui->disconnectDeviceButton->setEnabled(false);
+  _ui->resetParamButtonUser->setEnabled(false);
+  _ui->readParamButtonUser->setEnabled(false);
+  _ui->tabWidget->setEnabled(false);
+}
+
+void MainWindow::ChangeBaudRate() {
+  bool isNumber = false;
+  int rate = _ui->BaudRateConnectCB->currentText().toInt(&isNumber, 10);
+  if (!isNumber) rate = 0;
+  VantorixSdk::get_instance()->getConfiguration()->setBulkBaudRate(rate);
+}

@@ -1,11 +1,308 @@
+#include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <sstream>
+
 #include "mainwindow.h"
+#include "ui_mainwindow.h"
+#include "vantorix_sdk/vantorix_sdk.h"
 
 // Reading the camera's parameters into the widgets.
 
-bool MainWindow::ReadParamsUser() {
-  return false;
+using vantorix_sdk::EdgeCorrection;
+using vantorix_sdk::ZoomParameters;
+
+namespace {
+
+// Camera values are unsigned 32-bit; widgets take an int and clamp to their range, so a value
+// past INT_MAX must arrive as a large value rather than wrap to a negative one.
+int toWidget(uint64_t value) {
+  return static_cast<int>(std::min<uint64_t>(value, INT_MAX));
 }
 
-void MainWindow::ReadParamsExpert() {}
+int roundToWidget(double value) {
+  return static_cast<int>(std::lround(std::clamp(value, double(INT_MIN), double(INT_MAX))));
+}
 
-void MainWindow::getTemperature() {}
+const char* enabledText(bool on) {
+  return on ? "Enabled" : "Disabled";
+}
+
+const char* activatedText(bool on) {
+  return on ? "Activated" : "Deactivated";
+}
+
+void setToggle(QPushButton* button, bool on, const char* feature) {
+  button->setChecked(on);
+  button->setText(QString::fromLatin1(feature) + (on ? ": Activated" : ": Deactivated"));
+}
+
+int frameRateIndex(unsigned rate) {
+  switch (rate) {
+    case 25:
+      return 1;
+    case 30:
+      return 2;
+    case 50:
+      return 3;
+    case 60:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+// Three 4-bit digits, most significant first, in lower-case hexadecimal.
+std::string versionDigits(uint32_t half) {
+  std::ostringstream text;
+  text << std::hex << ((half >> 8) & 0xF) << "." << ((half >> 4) & 0xF) << "." << (half & 0xF);
+  return text.str();
+}
+
+std::string versionText(uint32_t word) {
+  const uint32_t riscv = word & 0xFFFF;
+  const uint32_t fpga = word >> 16;
+  const bool bit12 = (fpga & 0x1000) != 0;
+  const bool bit13 = (fpga & 0x2000) != 0;
+  const char* suffix = bit12 ? (bit13 ? " MIPI 9Hz" : " 9Hz") : (bit13 ? " MIPI 60Hz" : " 60Hz");
+  return "RISC-V version = " + versionDigits(riscv) + "\n" +
+         "FPGA version = " + versionDigits(fpga) + suffix;
+}
+
+template <typename... Parts>
+std::string line(const Parts&... parts) {
+  std::ostringstream text;
+  (text << ... << parts);
+  return text.str();
+}
+
+QString temperatureText(float milliKelvin) {
+  const float celsius = (milliKelvin - 273000.0f) / 1000.0f;
+  return QString::number(celsius, 'g', 6) + " C";
+}
+
+}  // namespace
+
+bool MainWindow::ReadParamsUser() {
+  auto notConnected = [this] {
+    QMessageBox::about(this, tr("Camera not connected"),
+                       tr("Unable to connect to %1").arg(QString::fromStdString(_serialPortName)));
+  };
+  if (_command == nullptr) {
+    notConnected();
+    return false;
+  }
+  Ui_MainWindow* ui = _ui;
+  logMessage("Start reading camera parameters");
+
+  // The single-value getters give their last good value when the camera stays silent, and the
+  // version word too once it has been read: one checked exchange first tells a camera that went
+  // away from one that answers, before stale values reach the widgets.
+  uint32_t version = 0;
+  const bool answers = _command->check_connection(_connectionState);
+  if (answers) _command->get_firmware_version(&version);
+  if (!answers || version == 0) {
+    notConnected();
+    logMessage("End Read camera parameters : COM Error");
+    return false;
+  }
+  _command->update_status();
+  logMessage(versionText(version));
+
+  logMessage(line("Serial number = ", _command->get_serial_number()));
+  logMessage(line("Sensor serial number = ", _command->get_sensor_serial_number()));
+
+  uint32_t operating[2] = {0, 0};
+  _command->get_operating_time(operating);
+  logMessage(line("Operating time = ", operating[0], " min"));
+  logMessage(line("Startup number = ", operating[1]));
+
+  bool on = _command->get_vignetting_correction();
+  setToggle(ui->VignettingCorrectionButton, on, "Vignetting Correction");
+  logMessage(line("Vignetting Correction state = ", enabledText(on)));
+  on = _command->get_column_correction();
+  setToggle(ui->ColumnCorrectionButton, on, "Column Correction");
+  logMessage(line("Column Correction state = ", enabledText(on)));
+  on = _command->get_nuc_mode();
+  setToggle(ui->nucEnablingButton, on, "NUC");
+  logMessage(line("NUC state = ", activatedText(on)));
+  on = _command->get_test_pattern();
+  setToggle(ui->TestPatternButton, on, "Test Pattern");
+  logMessage(line("Test pattern value = ", enabledText(on)));
+  on = _command->get_sdi_output();
+  setToggle(ui->sdiOutputButton, on, "BT656/SDI Output");
+  logMessage(line("BT656/SDI output value = ", enabledText(on)));
+  on = _command->get_parallel_output();
+  setToggle(ui->parallelOutputButton, on, "Parallel Output");
+  logMessage(line("Parallel output value = ", enabledText(on)));
+  on = _command->get_mipi_output();
+  setToggle(ui->mipiOutputButton, on, "MIPI Output");
+  logMessage(line("MIPI output value = ", enabledText(on)));
+
+  ui->VideoOutputCB->setCurrentIndex(_command->get_video_output());
+  logMessage("Video output = " + ui->VideoOutputCB->currentText().toStdString());
+  ui->frameRateCB->setCurrentIndex(frameRateIndex(_command->get_frame_rate()));
+  logMessage("Frame rate = " + ui->frameRateCB->currentText().toStdString());
+
+  on = _command->get_polarity();
+  setToggle(ui->polarityButton, on, "Invert Polarity");
+  logMessage(line("Polarity value = ", on ? "1" : "0"));
+
+  const double gamma = _command->get_gamma() / 65536.0;
+  GammaUserValueChanged(gamma);
+  logMessage(line("Gamma value = ", gamma));
+
+  uint32_t regions[4][4];  // X1, Y1, X2, Y2 by region type
+  for (int r = 0; r < 4; ++r) {
+    regions[r][0] = _command->get_roi_x1(r);
+    regions[r][1] = _command->get_roi_y1(r);
+    regions[r][2] = _command->get_roi_x2(r);
+    regions[r][3] = _command->get_roi_y2(r);
+  }
+  struct RegionWidgets {
+    QSpinBox* boxes[4];
+    QCheckBox* enable;
+    const char* label;
+  };
+  const RegionWidgets regionWidgets[4] = {
+      {{ui->Roi0IncX1, ui->Roi0IncY1, ui->Roi0IncX2, ui->Roi0IncY2}, nullptr, "ROI0 inclusive"},
+      {{ui->Roi0ExcX1, ui->Roi0ExcY1, ui->Roi0ExcX2, ui->Roi0ExcY2},
+       ui->roi0ExcEnable,
+       "ROI0 exclusive"},
+      {{ui->Roi1IncX1, ui->Roi1IncY1, ui->Roi1IncX2, ui->Roi1IncY2},
+       ui->roi1IncEnable,
+       "ROI1 inclusive"},
+      {{ui->Roi1ExcX1, ui->Roi1ExcY1, ui->Roi1ExcX2, ui->Roi1ExcY2},
+       ui->roi1ExcEnable,
+       "ROI1 exclusive"},
+  };
+  const char* coordinateNames[4] = {" X1 value = ", " Y1 value = ", " X2 value = ", " Y2 value = "};
+  for (int r = 0; r < 4; ++r) {
+    const RegionWidgets& w = regionWidgets[r];
+    if (w.enable != nullptr) w.enable->setChecked(regions[r][0] != 0);
+    for (int c = 0; c < 4; ++c) {
+      w.boxes[c]->setValue(toWidget(regions[r][c]));
+      logMessage(line(w.label, coordinateNames[c], regions[r][c]));
+    }
+  }
+
+  const double clhe = _command->get_clhe();
+  if (ui->clheSlider->value() != roundToWidget(clhe)) ui->clheSlider->setValue(roundToWidget(clhe));
+  logMessage(line("CLHE value = ", clhe));
+
+  ui->lutColorEdit->setCurrentIndex(_command->get_color_lut() & 0xFF);
+  logMessage("Color Lut = " + ui->lutColorEdit->currentText().toStdString());
+
+  const uint8_t contrast = _command->get_contrast_type();
+  ui->contrastTypeEdit->setCurrentIndex(contrast);
+  logMessage(line("Contrast type = ", contrast != 0 ? "CLAHE (LOCAL)" : "CLHE (ROI)"));
+
+  const unsigned temporalFilter = _command->get_lut_temporal_filter();
+  ui->TempoFilterSpin->setValue(static_cast<int>(temporalFilter));
+  logMessage(line("LUT temporal filter = ", temporalFilter));
+
+  uint8_t ahc[2] = {0, 0};
+  if (_command->get_ahc_gain_limitation(ahc)) {
+    ui->AhcBlackGainLimSpin->setValue(ahc[0]);
+    ui->AhcWhiteGainLimSpin->setValue(ahc[1]);
+    logMessage(line("AHC black gain limitation = ", unsigned(ahc[0])));
+    logMessage(line("AHC white gain limitation = ", unsigned(ahc[1])));
+  } else {
+    logMessage("AHC gain limitation read error");
+  }
+
+  getTemperature();
+
+  ZoomParameters zoom;
+  _command->get_zoom(&zoom);
+  ui->factorZoomEdit->setValue(zoom.factor);
+  ui->methodZoomEdit->setCurrentIndex(zoom.method);
+  ui->xCenterZoomEdit->setValue(zoom.xCenter);
+  ui->yCenterZoomEdit->setValue(zoom.yCenter);
+  logMessage(line("ZOOM factor value = ", zoom.factor));
+
+  uint32_t resolution[2] = {0, 0};
+  _command->get_zoom_resolution(resolution);
+  ui->xResolutionZoomEdit->setValue(toWidget(resolution[0]));
+  logMessage(line("X zoom resolution = ", resolution[0]));
+  ui->yResolutionZoomEdit->setValue(toWidget(resolution[1]));
+  logMessage(line("Y zoom resolution = ", resolution[1]));
+
+  on = _command->get_horizontal_flip();
+  setToggle(ui->horizontalFlipButton, on, "Horizontal Flip");
+  logMessage(line("Horizontal flip value = ", on ? "1" : "0"));
+
+  const EdgeCorrection edge = _command->get_edge_correction();
+  ui->EdgeCorrectionCB->setCurrentIndex(edge.type);
+  ui->sharpeningGainSlider->setValue(toWidget(uint64_t{edge.gain} * 10));
+  ui->SharpeningTHSlider->setValue(toWidget(uint64_t{edge.threshold1} * 10));
+
+  updateShutterState();
+
+  // The camera keeps the second threshold 40 above the first; below that, show the difference
+  // as the negative number it is rather than a wrapped unsigned one.
+  logMessage(line("Correction type = ", unsigned(edge.type), "\n", "Correction gain = ", edge.gain,
+                  "\n", "First threshold = ", int64_t{edge.threshold2} - 40, "\n",
+                  "Second threshold = ", edge.threshold2));
+
+  logMessage("End reading camera parameters");
+  return true;
+}
+
+void MainWindow::ReadParamsExpert() {
+  if (_command == nullptr) return;
+  Ui_MainWindow* ui = _ui;
+  logMessage("Start reading camera expert parameters");
+
+  struct Value {
+    uint32_t (vantorix_sdk::ICameraCommand::*get)();
+    QSlider* slider;
+    QDoubleSpinBox* box;
+    const char* text;
+  };
+  const Value values[] = {
+      {&vantorix_sdk::ICameraCommand::get_gsk, ui->gskSlider, ui->gskEdit, "GSK value = "},
+      {&vantorix_sdk::ICameraCommand::get_gfid, ui->gfidSlider, ui->gfidEdit, "GFID value = "},
+      {&vantorix_sdk::ICameraCommand::get_gms, ui->gmsSlider, ui->gmsEdit, "GMS value = "},
+      {&vantorix_sdk::ICameraCommand::get_integration_time, ui->tintSlider, ui->tintEdit,
+       "TINT value = "},
+  };
+  for (const Value& v : values) {
+    const uint32_t value = (_command->*v.get)();
+    v.slider->setValue(toWidget(value));
+    v.box->setValue(static_cast<double>(value));
+    logMessage(line(v.text, value));
+  }
+
+  bool on = _command->is_bpr_enabled();
+  setToggle(ui->enableBprPB, on, "BPR Correction");
+  logMessage(line("BPR state = ", enabledText(on)));
+  on = _command->is_offset_enabled();
+  setToggle(ui->enableOffsetPB, on, "Offset Correction");
+  logMessage(line("OFFSET state = ", enabledText(on)));
+  on = _command->is_gain_enabled();
+  setToggle(ui->enableGainPB, on, "Gain Correction");
+  logMessage(line("GAIN state = ", enabledText(on)));
+  on = _command->get_vertical_flip();
+  setToggle(ui->verticalFlipButton, on, "Vertical flip");
+  logMessage(line("vertical flip = ", activatedText(on)));
+
+  logMessage("End reading camera expert parameters");
+}
+
+void MainWindow::getTemperature() {
+  if (_command == nullptr) return;
+  float temperatures[2] = {0.0f, 0.0f};
+  _lastResult = _command->get_temperature(temperatures);
+  if (!_lastResult) {
+    _timer->stop();
+    return;
+  }
+  _ui->FpgaTempTextEdit->clear();
+  _ui->FpgaTempTextEdit->insertPlainText(temperatureText(temperatures[1]));
+  _ui->SensorTempTextEdit->clear();
+  _ui->SensorTempTextEdit->insertPlainText(temperatureText(temperatures[0]));
+}

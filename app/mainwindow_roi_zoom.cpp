@@ -1,53 +1,216 @@
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QSpinBox>
+#include <cstdint>
+#include <string>
+
 #include "mainwindow.h"
+#include "ui_mainwindow.h"
+#include "vantorix_sdk/camera_command.h"
 
 // Regions of interest and zoom.
 
-void MainWindow::roi0IncX1Changed() {}
+using vantorix_sdk::ICameraCommand;
 
-void MainWindow::roi0IncX2Changed() {}
+namespace {
 
-void MainWindow::roi0IncY1Changed() {}
+// The four corner boxes of one region, by region number: 0 ROI 0 inclusive, 1 ROI 0
+// exclusive, 2 ROI 1 inclusive, 3 ROI 1 exclusive (the camera's region types).
+struct RoiBoxes {
+  QSpinBox* x1 = nullptr;
+  QSpinBox* x2 = nullptr;
+  QSpinBox* y1 = nullptr;
+  QSpinBox* y2 = nullptr;
+};
 
-void MainWindow::roi0IncY2Changed() {}
+RoiBoxes roiBoxes(const Ui_MainWindow& ui, int roiNumber) {
+  switch (roiNumber) {
+    case 0:
+      return {ui.Roi0IncX1, ui.Roi0IncX2, ui.Roi0IncY1, ui.Roi0IncY2};
+    case 1:
+      return {ui.Roi0ExcX1, ui.Roi0ExcX2, ui.Roi0ExcY1, ui.Roi0ExcY2};
+    case 2:
+      return {ui.Roi1IncX1, ui.Roi1IncX2, ui.Roi1IncY1, ui.Roi1IncY2};
+    case 3:
+      return {ui.Roi1ExcX1, ui.Roi1ExcX2, ui.Roi1ExcY1, ui.Roi1ExcY2};
+    default:
+      return {};
+  }
+}
 
-void MainWindow::roi1IncX1Changed() {}
+using RoiSetter = bool (ICameraCommand::*)(int, int, bool, bool, bool);
 
-void MainWindow::roi1IncX2Changed() {}
+// One coordinate of one region, with the three optional regions' switches the camera needs.
+struct Coordinate {
+  RoiSetter setter;
+  const char* name;  // "X1", "X2", "Y1" or "Y2"
+};
 
-void MainWindow::roi1IncY1Changed() {}
+const Coordinate kX1{&ICameraCommand::set_roi_x1, "X1"};
+const Coordinate kX2{&ICameraCommand::set_roi_x2, "X2"};
+const Coordinate kY1{&ICameraCommand::set_roi_y1, "Y1"};
+const Coordinate kY2{&ICameraCommand::set_roi_y2, "Y2"};
 
-void MainWindow::roi1IncY2Changed() {}
+void enableBoxes(const RoiBoxes& boxes, bool enabled) {
+  for (QSpinBox* box : {boxes.x1, boxes.x2, boxes.y1, boxes.y2}) box->setEnabled(enabled);
+}
 
-void MainWindow::roi0ExcX1Changed() {}
+// Pulls the lower corner down to the upper one when it stands above it and tells the operator;
+// true when it did. The check runs whether or not a camera is connected.
+bool orderCorners(MainWindow* window, QSpinBox* lower, QSpinBox* upper, int roiNumber,
+                  const QString& message) {
+  if (lower->value() <= upper->value()) return false;
+  lower->setValue(upper->value());
+  QMessageBox::about(window, MainWindow::tr("ROI"),
+                     MainWindow::tr("ROI ") + QString::number(roiNumber) + message);
+  return true;
+}
 
-void MainWindow::roi0ExcX2Changed() {}
+// Sends one coordinate of one region and logs its line; returns the camera's answer.
+bool sendCoordinate(MainWindow* window, ICameraCommand* command, const Ui_MainWindow& ui,
+                    const Coordinate& coordinate, QSpinBox* box, int roiNumber) {
+  const bool ok =
+      (command->*coordinate.setter)(box->value(), roiNumber, ui.roi1IncEnable->isChecked(),
+                                    ui.roi0ExcEnable->isChecked(), ui.roi1ExcEnable->isChecked());
+  window->logMessage(ok ? "Set ROI " + std::to_string(roiNumber) + " " + coordinate.name +
+                              " value OK"
+                        : std::string("Set ROI ") + coordinate.name + " value KO");
+  return ok;
+}
 
-void MainWindow::roi0ExcY1Changed() {}
+}  // namespace
 
-void MainWindow::roi0ExcY2Changed() {}
+void MainWindow::x1RoiUserValueChanged(int roiNumber) {
+  const RoiBoxes boxes = roiBoxes(*_ui, roiNumber);
+  if (boxes.x1 == nullptr) return;
+  orderCorners(this, boxes.x1, boxes.x2, roiNumber, tr(" X1 must be lower than ROI X2"));
+  if (_command == nullptr) return;
+  _lastResult = sendCoordinate(this, _command, *_ui, kX1, boxes.x1, roiNumber);
+}
 
-void MainWindow::roi1ExcX1Changed() {}
+// X1 pulled down to the new X2 goes to the camera first, so that the camera holds the
+// rectangle the window shows.
+void MainWindow::x2RoiUserValueChanged(int roiNumber) {
+  const RoiBoxes boxes = roiBoxes(*_ui, roiNumber);
+  if (boxes.x1 == nullptr) return;
+  const bool corrected =
+      orderCorners(this, boxes.x1, boxes.x2, roiNumber, tr(" X1 must be lower than ROI X2"));
+  if (_command == nullptr) return;
+  if (corrected) _lastResult = sendCoordinate(this, _command, *_ui, kX1, boxes.x1, roiNumber);
+  _lastResult = sendCoordinate(this, _command, *_ui, kX2, boxes.x2, roiNumber);
+}
 
-void MainWindow::roi1ExcX2Changed() {}
+void MainWindow::y1RoiUserValueChanged(int roiNumber) {
+  const RoiBoxes boxes = roiBoxes(*_ui, roiNumber);
+  if (boxes.y1 == nullptr) return;
+  orderCorners(this, boxes.y1, boxes.y2, roiNumber, tr(" Y1 must be lower than ROI Y2"));
+  if (_command == nullptr) return;
+  _lastResult = sendCoordinate(this, _command, *_ui, kY1, boxes.y1, roiNumber);
+}
 
-void MainWindow::roi1ExcY1Changed() {}
+void MainWindow::y2RoiUserValueChanged(int roiNumber) {
+  const RoiBoxes boxes = roiBoxes(*_ui, roiNumber);
+  if (boxes.y1 == nullptr) return;
+  const bool corrected =
+      orderCorners(this, boxes.y1, boxes.y2, roiNumber, tr(" Y1 must be lower than ROI Y2"));
+  if (_command == nullptr) return;
+  if (corrected) _lastResult = sendCoordinate(this, _command, *_ui, kY1, boxes.y1, roiNumber);
+  _lastResult = sendCoordinate(this, _command, *_ui, kY2, boxes.y2, roiNumber);
+}
 
-void MainWindow::roi1ExcY2Changed() {}
+void MainWindow::roi0IncX1Changed() {
+  x1RoiUserValueChanged(0);
+}
 
-void MainWindow::configureZoom() {}
+void MainWindow::roi0IncX2Changed() {
+  x2RoiUserValueChanged(0);
+}
 
-void MainWindow::configureZoomResolution() {}
+void MainWindow::roi0IncY1Changed() {
+  y1RoiUserValueChanged(0);
+}
 
-void MainWindow::roi1IncCheck() {}
+void MainWindow::roi0IncY2Changed() {
+  y2RoiUserValueChanged(0);
+}
 
-void MainWindow::roi0ExcCheck() {}
+void MainWindow::roi0ExcX1Changed() {
+  x1RoiUserValueChanged(1);
+}
 
-void MainWindow::roi1ExcCheck() {}
+void MainWindow::roi0ExcX2Changed() {
+  x2RoiUserValueChanged(1);
+}
 
-void MainWindow::x1RoiUserValueChanged(int) {}
+void MainWindow::roi0ExcY1Changed() {
+  y1RoiUserValueChanged(1);
+}
 
-void MainWindow::x2RoiUserValueChanged(int) {}
+void MainWindow::roi0ExcY2Changed() {
+  y2RoiUserValueChanged(1);
+}
 
-void MainWindow::y1RoiUserValueChanged(int) {}
+void MainWindow::roi1IncX1Changed() {
+  x1RoiUserValueChanged(2);
+}
 
-void MainWindow::y2RoiUserValueChanged(int) {}
+void MainWindow::roi1IncX2Changed() {
+  x2RoiUserValueChanged(2);
+}
+
+void MainWindow::roi1IncY1Changed() {
+  y1RoiUserValueChanged(2);
+}
+
+void MainWindow::roi1IncY2Changed() {
+  y2RoiUserValueChanged(2);
+}
+
+void MainWindow::roi1ExcX1Changed() {
+  x1RoiUserValueChanged(3);
+}
+
+void MainWindow::roi1ExcX2Changed() {
+  x2RoiUserValueChanged(3);
+}
+
+void MainWindow::roi1ExcY1Changed() {
+  y1RoiUserValueChanged(3);
+}
+
+void MainWindow::roi1ExcY2Changed() {
+  y2RoiUserValueChanged(3);
+}
+
+// The switches reach the camera with the region's next coordinate command.
+void MainWindow::roi1IncCheck() {
+  enableBoxes(roiBoxes(*_ui, 2), _ui->roi1IncEnable->isChecked());
+}
+
+void MainWindow::roi0ExcCheck() {
+  enableBoxes(roiBoxes(*_ui, 1), _ui->roi0ExcEnable->isChecked());
+}
+
+void MainWindow::roi1ExcCheck() {
+  enableBoxes(roiBoxes(*_ui, 3), _ui->roi1ExcEnable->isChecked());
+}
+
+void MainWindow::configureZoomResolution() {
+  if (_command == nullptr) return;
+  _lastResult =
+      _command->set_zoom_resolution(static_cast<std::uint32_t>(_ui->xResolutionZoomEdit->value()),
+                                    static_cast<std::uint32_t>(_ui->yResolutionZoomEdit->value()));
+  logMessage(_lastResult ? "Configure ZOOM RESOLUTION OK" : "Configure ZOOM RESOLUTION KO");
+}
+
+// A fresh record every time: the command object scales the caller's factor in place.
+void MainWindow::configureZoom() {
+  if (_command == nullptr) return;
+  vantorix_sdk::ZoomParameters zoom;
+  zoom.factor = static_cast<float>(_ui->factorZoomEdit->value());
+  zoom.xCenter = _ui->xCenterZoomEdit->value();
+  zoom.yCenter = _ui->yCenterZoomEdit->value();
+  zoom.method = static_cast<std::uint8_t>(_ui->methodZoomEdit->currentIndex());
+  _lastResult = _command->set_zoom(&zoom);
+  logMessage(_lastResult ? "Configure Zoom OK" : "Configure Zoom KO");
+}

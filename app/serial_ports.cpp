@@ -6,7 +6,9 @@
 
 QStringList listSerialPorts() {
   QStringList names;
-  const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+  const QList<QSerialPortInfo> ports = qEnvironmentVariableIsEmpty(kNoSystemPortsVariable)
+                                           ? QSerialPortInfo::availablePorts()
+                                           : QList<QSerialPortInfo>();
   for (const QSerialPortInfo& port : ports) {
 #ifdef Q_OS_WIN
     names.append(port.portName());

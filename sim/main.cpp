@@ -4,6 +4,7 @@
 #include <boost/program_options.hpp>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 #include "pty_camera.h"
 
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
      "make PATH a symbolic link to the pseudo-terminal (required to run)")
     ("silent", po::bool_switch(&faults.silent), "never answer (a camera that is off)")
     ("refuse", po::bool_switch(&faults.refuse), "answer every request with ACK result 1")
+    ("refuse-id", po::value<std::vector<uint32_t>>(&faults.refuseIds)->value_name("ID"),
+     "answer the requests of message id ID with ACK result 1 (repeatable)")
     ("noise", po::value<int>(&faults.noise)->default_value(0)->value_name("N"),
      "send N bytes of line noise before each answer")
     ("garble", po::value<int>(&faults.garble)->default_value(0)->value_name("N"),

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "gui_fixture.h"
+#include "lsan_suppressions.h"
 #include "vantorix_sdk/vantorix_sdk.h"
 
 namespace steward_test {
@@ -24,8 +25,5 @@ int main(int argc, char** argv) {
   return RUN_ALL_TESTS();
 }
 
-// Qt's offscreen platform keeps its screen objects to the end of the process; sanitizer builds
-// must not count them as leaks of ours.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libqoffscreen.so\n";
-}
+// Sanitizer builds must not count what Qt keeps to the end of the process as leaks of ours.
+extern "C" const char* __lsan_default_suppressions() { return kLsanSuppressions; }

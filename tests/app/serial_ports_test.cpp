@@ -34,6 +34,16 @@ TEST_F(SerialPortsTest, SystemPortsFirstThenTheExistingExtraPathsInOrder) {
   EXPECT_EQ(extraPorts(), QStringList({QString::fromStdString(b), QString::fromStdString(a)}));
 }
 
+TEST_F(SerialPortsTest, SystemPortsCanBeLeftOut) {
+  const std::string a = (_folder.path() / "a").string();
+  vantorix_test::writeFile(a, "");
+  setExtra(a);
+  ::setenv(kNoSystemPortsVariable, "1", 1);
+  const QStringList listed = listSerialPorts();
+  ::unsetenv(kNoSystemPortsVariable);
+  EXPECT_EQ(listed, QStringList{QString::fromStdString(a)});
+}
+
 // The simulated camera: a pseudo-terminal reached through the link the simulator makes and
 // removes when it stops, as when a camera is unplugged.
 TEST_F(SerialPortsTest, TheSimulatorsLinkIsListedWhileItRuns) {

@@ -1,0 +1,146 @@
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <iostream>
+
+#include "console/vantorix_program_options.h"
+#include "vantorix_sdk/logging.h"
+
+namespace po = boost::program_options;
+
+namespace vantorix_sdk {
+
+namespace {
+
+// Unix style with case-insensitive long and short names, so --SERIALPORT and --MAC work.
+constexpr int kParserStyle =
+    po::command_line_style::unix_style | po::command_line_style::case_insensitive;
+static_assert(kParserStyle == 0xFF7, "the console's parser style");
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string stringValue(const po::variables_map& values, const char* name) {
+  return values.count(name) ? values[name].as<std::string>() : std::string();
+}
+
+}  // namespace
+
+void logOptionsDescription(const po::options_description& options, bool lineFeed) {
+  SDKLogger logger(info);
+  // The library's loggers are also output streams into their record.
+  if (auto* stream = dynamic_cast<std::ostream*>(&logger.GetILogger())) {
+    *stream << options;
+    if (lineFeed) *stream << '\n';
+    stream->flush();
+  }
+}
+
+int VantorixProgramOptions::run(int argc, char** argv) {
+  const std::string applicationName = (argc > 0 && argv != nullptr && argv[0] != nullptr)
+                                          ? std::filesystem::path(argv[0]).stem().string()
+                                          : std::string();
+
+  po::options_description options("Allowed options", 80, 40);
+  // clang-format off
+  options.add_options()
+    ("help,h", "produce help message")
+    ("mac", po::value<std::string>(), "set camera MAC address")
+    ("ip", po::value<std::string>(), "set camera IP address")
+    ("serialport", po::value<std::string>(),
+     "use an alternative serial port to send command to the camera")
+    // No default value: the camera's bias is only written when the user asks for it.
+    ("gsk", po::value<int>(), "set gsk")
+    ("action", po::value<std::string>(), "action to execute")
+    ("subargs1", po::value<std::vector<std::string>>(), "Arguments for the action");
+  // clang-format on
+  po::positional_options_description positional;
+  positional.add("action", 1).add("subargs1", -1);
+
+  try {
+    static char* const noArguments[] = {nullptr};
+    po::variables_map values;
+    const po::parsed_options parsed =
+        po::command_line_parser(argc > 0 ? argc : 1, argc > 0 ? argv : noArguments)
+            .options(options)
+            .positional(positional)
+            .style(kParserStyle)
+            .allow_unregistered()
+            .run();
+    po::store(parsed, values);
+    po::notify(values);
+
+    if (values.count("help")) {
+      logOptionsDescription(options, true);
+      std::cout << "This is just a vantorix SDK test application" << std::endl;
+      std::cout << std::endl;
+      printUsage(applicationName, std::cout, options, &positional);
+      return kConsoleDone;
+    }
+
+    Request request;
+    request.action = lowerCase(stringValue(values, "action"));
+    request.mac = stringValue(values, "mac");
+    request.ip = stringValue(values, "ip");
+    request.serialPort = stringValue(values, "serialport");
+    request.gskGiven = values.count("gsk") > 0;
+    if (request.gskGiven) request.gsk = values["gsk"].as<int>();
+
+    int code = kConsoleDone;
+    if (!request.serialPort.empty()) {
+      code = runSerialPort(request, options);
+    } else if (!request.mac.empty() && !request.ip.empty()) {
+      code = runDevice(request, options, parsed, values);
+    }
+    std::cout << "Exit console application" << std::endl;
+    return code;
+  } catch (po::required_option& e) {
+    cleanRequiredOptionName(e);
+    std::cerr << "ERROR: " << e.what() << "\n\n" << std::flush;
+    printUsage(applicationName, std::cout, options, &positional);
+    return kConsoleUsageError;
+  } catch (const po::error& e) {
+    std::cerr << "ERROR: " << e.what() << "\n\n" << std::flush;
+    printUsage(applicationName, std::cout, options, &positional);
+    return kConsoleUsageError;
+  } catch (const std::exception& e) {
+    std::cout << "An error occured : see logs for details !" << std::endl;
+    SDKLogger(error).GetILogger() << "error: " << e.what() << "\n";
+    return kConsoleUsageError;
+  } catch (...) {
+    std::cout << "An error occured : see logs for details !" << std::endl;
+    SDKLogger(error).GetILogger() << "Exception of unknown type!\n";
+    return kConsoleUsageError;
+  }
+}
+
+std::string parseActionPath(const std::string& action, const po::parsed_options& parsed,
+                            po::variables_map& values) {
+  // What the main parse left: unregistered options and positional tokens, in command-line
+  // order, without the first positional token (the action itself).
+  std::vector<std::string> rest;
+  for (const auto& option : parsed.options) {
+    if (option.position_key == 0) continue;
+    if (option.unregistered || option.position_key > 0) {
+      rest.insert(rest.end(), option.original_tokens.begin(), option.original_tokens.end());
+    }
+  }
+
+  po::options_description actionOptions("saveImage options", 80, 40);
+  actionOptions.add_options()("path", po::value<std::string>(), "Path to the image");
+  po::positional_options_description actionPositional;
+  actionPositional.add("path", 1);
+  po::store(po::command_line_parser(rest)
+                .options(actionOptions)
+                .positional(actionPositional)
+                .allow_unregistered()
+                .run(),
+            values);
+  if (!values.count("path")) throw std::invalid_argument("the action " + action + " needs a path");
+  return values["path"].as<std::string>();
+}
+
+}  // namespace vantorix_sdk

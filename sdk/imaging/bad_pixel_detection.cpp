@@ -1,0 +1,108 @@
+// Bad-pixel detection: the last step of the bad-pixel calibration.
+
+#include <algorithm>
+#include <cstdio>
+#include <opencv2/imgproc.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "imaging/camera_calibration.h"
+#include "vantorix_sdk/logging.h"
+
+namespace vantorix_sdk {
+
+namespace {
+
+// The camera's replacement table wants a map in this band.
+const int kFewestBadPixels = 200;
+const int kMostBadPixels = 4096;
+const int kLowerStep = 2;
+const int kRaiseStep = 10;
+// Below 1 % of the mean noise nearly every pixel would be marked.
+const int kLowestThreshold = 1;
+// Raising by 10 each pass, this covers thresholds up to 1000 % above the start.
+const int kMostPasses = 100;
+
+std::string asFixed(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", value);
+  return text;
+}
+
+}  // namespace
+
+int CameraCalibration::computeBPR(int windowSize, int minDDL, int maxDDL, int thresholdOutOfNoise) {
+  // Checked before anything changes: a refused call leaves the sums as they were.
+  if (windowSize < 1)
+    throw std::invalid_argument("computeBPR: windowSize must be at least 1, it is " +
+                                std::to_string(windowSize));
+  if (_nbFrames < 1) throw std::invalid_argument("computeBPR: no frame accumulated");
+
+  SDKLogger(info).GetILogger() << "computeBPR ";
+  _badPixelMap = cv::Mat::zeros(_offset.size(), CV_8UC1);
+
+  // Temporal standard deviation of each pixel over the series.
+  cv::Mat variance;
+  cv::divide(_noise, cv::Scalar(_nbFrames), variance);
+  variance -= _offset.mul(_offset);
+  cv::sqrt(cv::abs(variance), _noise);
+  const double meanNoise = cv::mean(_noise)[0];
+
+  // The level test does not depend on the threshold, so it runs once. Rows and columns are
+  // mirrored past the edges, the edge pixel repeated.
+  cv::Mat neighbourhood;
+  cv::boxFilter(_offset, neighbourhood, CV_64F, cv::Size(windowSize, windowSize),
+                cv::Point(windowSize / 2, windowSize / 2), true, cv::BORDER_REFLECT);
+  const cv::Mat levelMarks =
+      (_offset < neighbourhood + minDDL) | (_offset > neighbourhood + maxDDL);
+  const int levelCount = cv::countNonZero(levelMarks);
+
+  cv::Mat deviation;
+  cv::absdiff(_noise, cv::Scalar(meanNoise), deviation);
+
+  int threshold = std::max(thresholdOutOfNoise, kLowestThreshold);
+  int count = 0;
+  int keptThreshold = threshold;
+  cv::Mat previousMap;
+  int previousCount = 0;
+  bool lowered = false;
+  for (int pass = 1;; ++pass) {
+    SDKLogger(info).GetILogger() << "computeBPR done with ThresholdOutOfNoise : "
+                                 << std::to_string(threshold);
+    const cv::Mat noiseMarks = deviation > threshold * meanNoise / 100.0;
+    cv::bitwise_and(noiseMarks | levelMarks, cv::Scalar(1), _badPixelMap);
+    count = cv::countNonZero(_badPixelMap);
+    keptThreshold = threshold;
+    SDKLogger(info).GetILogger() << "computeBPR done ! bad points count : "
+                                 << std::to_string(count);
+    SDKLogger(info).GetILogger() << asFixed(cv::sum(_badPixelMap)[0]);
+
+    if (count >= kFewestBadPixels && count <= kMostBadPixels) return count;
+    if (pass == kMostPasses) break;
+    if (count < kFewestBadPixels) {
+      if (threshold - kLowerStep < kLowestThreshold) break;
+      previousMap = _badPixelMap.clone();
+      previousCount = count;
+      threshold -= kLowerStep;
+      lowered = true;
+    } else {
+      // Lowering by one step jumped over the band: raising again would only cycle. The map
+      // with too few pixels is the one the camera's table can take.
+      if (lowered) {
+        _badPixelMap = previousMap;
+        count = previousCount;
+        keptThreshold = threshold + kLowerStep;
+        break;
+      }
+      // The level test alone is over the band: no threshold can help.
+      if (levelCount > kMostBadPixels) break;
+      threshold += kRaiseStep;
+    }
+  }
+  SDKLogger(warning).GetILogger() << "computeBPR keeps " << std::to_string(count)
+                                  << " bad points, outside 200 to 4096, with ThresholdOutOfNoise : "
+                                  << std::to_string(keptThreshold);
+  return count;
+}
+
+}  // namespace vantorix_sdk

@@ -1,0 +1,347 @@
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QSlider>
+#include <QSpinBox>
+
+#include "connection_fixture.h"
+#include "simulated_camera.h"
+
+namespace steward_test {
+namespace {
+
+using vantorix_sim::CameraState;
+
+// The camera's own state before any request changes it.
+const CameraState kCamera{};
+
+QString celsius(uint32_t milliKelvin) {
+  return QString::number((float(milliKelvin) - 273000.0f) / 1000.0f, 'g', 6);
+}
+
+// The temperature panes show "<degrees> C", within the simulator's drift around its base.
+void expectTemperature(QPlainTextEdit* pane, uint32_t base) {
+  const QString text = pane->toPlainText();
+  QRegularExpressionMatch match = QRegularExpression("^(-?[0-9]+(\\.[0-9]+)?) C$").match(text);
+  ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+  const double shown = match.captured(1).toDouble();
+  EXPECT_NEAR(shown, celsius(base).toDouble(), 0.5 + 1e-6) << text.toStdString();
+}
+
+QString versionDigits(uint16_t half) {
+  return QString("%1.%2.%3")
+      .arg((half >> 8) & 0xF, 0, 16)
+      .arg((half >> 4) & 0xF, 0, 16)
+      .arg(half & 0xF, 0, 16);
+}
+
+// Every line that reading the user tabs logs, for the simulator's state.
+QStringList expectedReadLog(const CameraState& c) {
+  auto n = [](double v) { return QString::number(v); };
+  auto ed = [](bool on) { return QString(on ? "Enabled" : "Disabled"); };
+  QStringList lines = {
+      "Start reading camera parameters",
+      "RISC-V version = " + versionDigits(c.riscvVersion),
+      "FPGA version = " + versionDigits(c.fpgaVersion) + " 60Hz",
+      "Serial number = " + n(c.serialNumber),
+      "Sensor serial number = " + n(c.sensorSerialNumber),
+      "Operating time = " + n(c.operatingMinutes) + " min",
+      "Startup number = " + n(c.startups),
+      "Vignetting Correction state = " + ed(c.vignettingCorrection),
+      "Column Correction state = " + ed(c.columnCorrection),
+      QString("NUC state = ") + (c.nucMode ? "Activated" : "Deactivated"),
+      "Test pattern value = " + ed(c.testPattern),
+      "BT656/SDI output value = " + ed(c.sdiOutput),
+      "Parallel output value = " + ed(c.parallelOutput),
+      "MIPI output value = " + ed(c.mipiOutput),
+      "Video output = RAW",
+      "Frame rate = " + n(c.frameRate) + "Hz",
+      "Polarity value = " + n(c.invertedPolarity),
+      "Gamma value = " + n(c.gamma / 65536.0),
+  };
+  const char* labels[] = {"ROI0 inclusive", "ROI0 exclusive", "ROI1 inclusive", "ROI1 exclusive"};
+  for (int r = 0; r < 4; ++r) {
+    const CameraState::Region& region = c.regions[r];
+    lines << QString(labels[r]) + " X1 value = " + n(region.x1)
+          << QString(labels[r]) + " Y1 value = " + n(region.y1)
+          << QString(labels[r]) + " X2 value = " + n(region.x2)
+          << QString(labels[r]) + " Y2 value = " + n(region.y2);
+  }
+  lines << "CLHE value = " + n(c.clhe) << "Color Lut = GREYSCALE"
+        << QString("Contrast type = ") + (c.contrastType ? "CLAHE (LOCAL)" : "CLHE (ROI)")
+        << "LUT temporal filter = " + n(c.lutTemporalFilter)
+        << "AHC black gain limitation = " + n(c.ahcBlackLimit)
+        << "AHC white gain limitation = " + n(c.ahcWhiteLimit)
+        << "ZOOM factor value = " + n(c.zoomFactor / 65536.0)
+        << "X zoom resolution = " + n(c.zoomResolutionX)
+        << "Y zoom resolution = " + n(c.zoomResolutionY)
+        << "Horizontal flip value = " + n(c.horizontalFlip)
+        << (c.shutterPosition ? "Shutter closed" : "Shutter opened")
+        << "Correction type = " + n(c.edgeType)
+        << "Correction gain = " + n(c.edgeGain)
+        << "First threshold = " + n(double(c.edgeThreshold2) - 40)
+        << "Second threshold = " + n(c.edgeThreshold2) << "End reading camera parameters";
+  return lines;
+}
+
+TEST_F(ConnectionTest, ScanConnectWatchAndDisconnect) {
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  Ui_MainWindow& ui = probe.ui();
+  const std::string link = startCamera().link();
+
+  scanAndChoose(probe, link);
+  expectLook(ui, kListedLook);
+  EXPECT_EQ(probe.ports().last(), QString::fromStdString(link));
+
+  ui.connectDeviceButton->click();
+  ASSERT_NE(probe.command(), nullptr);
+  const QStringList log = logLines(probe);
+  EXPECT_TRUE(log.contains(QString::fromStdString("ALTERNATIVE SERIAL PORT : " + link)));
+  EXPECT_EQ(probe.serialPortName(), link);
+  const QStringList expected = expectedReadLog(kCamera);
+  const int start = log.indexOf(expected.first());
+  ASSERT_GE(start, 0);
+  EXPECT_EQ(log.mid(start, expected.size()).join('\n').toStdString(),
+            expected.join('\n').toStdString());
+  EXPECT_EQ(log.mid(start + expected.size(), 10),
+            QStringList({"Start reading camera expert parameters",
+                         "GSK value = " + QString::number(kCamera.gsk),
+                         "GFID value = " + QString::number(kCamera.gfid),
+                         "GMS value = " + QString::number(kCamera.gms),
+                         "TINT value = " + QString::number(kCamera.tint), "BPR state = Enabled",
+                         "OFFSET state = Enabled", "GAIN state = Enabled",
+                         "vertical flip = Deactivated", "End reading camera expert parameters"}));
+  expectLook(ui, kConnectedLook);
+  EXPECT_TRUE(probe.timer()->isActive());
+  EXPECT_EQ(probe.timer()->interval(), 1000);
+
+  // The user tabs show the camera's settings.
+  auto expectToggle = [](QPushButton* button, bool on, const QString& feature) {
+    EXPECT_EQ(button->isChecked(), on) << feature.toStdString();
+    EXPECT_EQ(button->text(), feature + (on ? ": Activated" : ": Deactivated"));
+  };
+  expectToggle(ui.VignettingCorrectionButton, kCamera.vignettingCorrection,
+               "Vignetting Correction");
+  expectToggle(ui.ColumnCorrectionButton, kCamera.columnCorrection, "Column Correction");
+  expectToggle(ui.nucEnablingButton, kCamera.nucMode, "NUC");
+  expectToggle(ui.TestPatternButton, kCamera.testPattern, "Test Pattern");
+  expectToggle(ui.sdiOutputButton, kCamera.sdiOutput, "BT656/SDI Output");
+  expectToggle(ui.parallelOutputButton, kCamera.parallelOutput, "Parallel Output");
+  expectToggle(ui.mipiOutputButton, kCamera.mipiOutput, "MIPI Output");
+  expectToggle(ui.polarityButton, kCamera.invertedPolarity, "Invert Polarity");
+  expectToggle(ui.horizontalFlipButton, kCamera.horizontalFlip, "Horizontal Flip");
+  EXPECT_EQ(ui.VideoOutputCB->currentIndex(), kCamera.videoOutput);
+  EXPECT_EQ(ui.frameRateCB->currentText(), QString::number(kCamera.frameRate) + "Hz");
+  EXPECT_EQ(ui.lutColorEdit->currentIndex(), int(kCamera.colorLut));
+  EXPECT_EQ(ui.contrastTypeEdit->currentIndex(), kCamera.contrastType);
+  EXPECT_EQ(ui.clheSlider->value(), int(kCamera.clhe));
+  EXPECT_EQ(ui.TempoFilterSpin->value(), kCamera.lutTemporalFilter);
+  EXPECT_EQ(ui.AhcBlackGainLimSpin->value(), kCamera.ahcBlackLimit);
+  // Past the box's end, the box stops at 100 while the log above keeps the camera's value.
+  EXPECT_EQ(ui.AhcWhiteGainLimSpin->value(), std::min<int>(kCamera.ahcWhiteLimit, 100));
+  EXPECT_DOUBLE_EQ(ui.factorZoomEdit->value(), kCamera.zoomFactor / 65536.0);
+  EXPECT_EQ(ui.methodZoomEdit->currentIndex(), kCamera.zoomMethod);
+  EXPECT_EQ(ui.xCenterZoomEdit->value(), kCamera.zoomXCenter);
+  EXPECT_EQ(ui.yCenterZoomEdit->value(), kCamera.zoomYCenter);
+  EXPECT_EQ(ui.xResolutionZoomEdit->value(), int(kCamera.zoomResolutionX));
+  EXPECT_EQ(ui.yResolutionZoomEdit->value(), int(kCamera.zoomResolutionY));
+  EXPECT_EQ(ui.EdgeCorrectionCB->currentIndex(), kCamera.edgeType);
+  EXPECT_EQ(ui.sharpeningGainSlider->value(), int(kCamera.edgeGain * 10));
+  EXPECT_EQ(ui.SharpeningTHSlider->value(), int(kCamera.edgeThreshold1 * 10));
+
+  // Regions: ROI 0 inclusive covers the frame, which the boxes clamp to their 5-pixel margin;
+  // the others are off.
+  const CameraState::Region& roi0 = kCamera.regions[0];
+  EXPECT_EQ(ui.Roi0IncX1->value(), std::clamp<int>(roi0.x1, 5, 635));
+  EXPECT_EQ(ui.Roi0IncX2->value(), std::clamp<int>(roi0.x2, 5, 635));
+  EXPECT_EQ(ui.Roi0IncY1->value(), std::clamp<int>(roi0.y1, 5, 475));
+  EXPECT_EQ(ui.Roi0IncY2->value(), std::clamp<int>(roi0.y2, 5, 475));
+  EXPECT_EQ(ui.roi0ExcEnable->isChecked(), kCamera.regions[1].x1 != 0);
+  EXPECT_EQ(ui.roi1IncEnable->isChecked(), kCamera.regions[2].x1 != 0);
+  EXPECT_EQ(ui.roi1ExcEnable->isChecked(), kCamera.regions[3].x1 != 0);
+
+  // The expert tab: raw values, the sliders within the configured ranges.
+  EXPECT_DOUBLE_EQ(ui.gskEdit->value(), kCamera.gsk);
+  EXPECT_EQ(ui.gskSlider->value(), int(kCamera.gsk));
+  EXPECT_DOUBLE_EQ(ui.gfidEdit->value(), kCamera.gfid);
+  EXPECT_DOUBLE_EQ(ui.gmsEdit->value(), kCamera.gms);
+  EXPECT_EQ(ui.gmsSlider->value(), ui.gmsSlider->maximum());
+  EXPECT_DOUBLE_EQ(ui.tintEdit->value(), kCamera.tint);
+  expectToggle(ui.enableBprPB, kCamera.bprOn, "BPR Correction");
+  expectToggle(ui.enableOffsetPB, kCamera.offsetOn, "Offset Correction");
+  expectToggle(ui.enableGainPB, kCamera.gainOn, "Gain Correction");
+  expectToggle(ui.verticalFlipButton, kCamera.verticalFlip, "Vertical flip");
+
+  // Temperatures in degrees Celsius, refreshed by each monitoring tick.
+  expectTemperature(ui.FpgaTempTextEdit, kCamera.fpgaTemperature);
+  expectTemperature(ui.SensorTempTextEdit, kCamera.sensorTemperature);
+  ui.FpgaTempTextEdit->clear();
+  window->monitoringSystem();
+  EXPECT_TRUE(probe.lastResult());
+  expectTemperature(ui.FpgaTempTextEdit, kCamera.fpgaTemperature);
+  EXPECT_TRUE(probe.timer()->isActive());
+  expectLook(ui, kConnectedLook);
+
+  ui.disconnectDeviceButton->click();
+  EXPECT_EQ(probe.camera(), nullptr);
+  EXPECT_EQ(probe.command(), nullptr);
+  EXPECT_FALSE(probe.timer()->isActive());
+  expectLook(ui, kListedLook);
+
+  // The port is free again: a second connection works.
+  ui.connectDeviceButton->click();
+  EXPECT_NE(probe.command(), nullptr);
+  expectLook(ui, kConnectedLook);
+  window->disconnectDevice();
+}
+
+TEST_F(ConnectionTest, ScanWithoutAnyPortWarnsAndChangesNothing) {
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  auto box = catchBox();
+  probe.ui().scanDeviceButton->click();
+  EXPECT_EQ(box->title, "");
+  EXPECT_EQ(box->text, "No COM port found!\nPlease, plug a COM port ans scan again.");
+  EXPECT_EQ(probe.ui().selectDeviceComboBox->count(), 0);
+  EXPECT_FALSE(probe.ui().connectDeviceButton->isEnabled());
+}
+
+TEST_F(ConnectionTest, SilentCameraIsNotConnected) {
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  scanAndChoose(probe, startCamera({"--silent"}).link());
+  probe.ui().connectDeviceButton->click();
+  EXPECT_EQ(logLines(probe).filter("No camera connected").size(), 1);
+  EXPECT_FALSE(logLines(probe).contains("Start reading camera parameters"));
+  EXPECT_EQ(probe.camera(), nullptr);
+  EXPECT_EQ(probe.command(), nullptr);
+  EXPECT_FALSE(probe.timer()->isActive());
+  expectLook(probe.ui(), kListedLook);
+}
+
+// The camera goes away while connected: the next monitoring tick finds its port missing,
+// disconnects and lists the ports again.
+TEST_F(ConnectionTest, UnpluggedCameraDisconnectsAndRescans) {
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  vantorix_test::SimProcess& camera = startCamera();
+  const QString link = QString::fromStdString(camera.link());
+  scanAndChoose(probe, camera.link());
+  probe.ui().connectDeviceButton->click();
+  ASSERT_TRUE(probe.timer()->isActive());
+
+  camera.stop();
+  auto box = catchBox();
+  window->monitoringSystem();
+
+  EXPECT_EQ(probe.camera(), nullptr);
+  EXPECT_EQ(probe.command(), nullptr);
+  EXPECT_FALSE(probe.timer()->isActive());
+  EXPECT_FALSE(probe.ports().contains(link));
+  EXPECT_EQ(probe.ui().selectDeviceComboBox->findText(link), -1);
+  expectLook(probe.ui(), kListedLook);
+  EXPECT_EQ(box->text, "No COM port found!\nPlease, plug a COM port ans scan again.");
+
+  // Connecting with the empty list names no port and opens nothing.
+  box = catchBox();
+  probe.ui().connectDeviceButton->click();
+  EXPECT_EQ(logLines(probe).filter("ALTERNATIVE SERIAL PORT : ").last(),
+            "ALTERNATIVE SERIAL PORT : ");
+  EXPECT_EQ(box->title, "Invalid communication");
+  EXPECT_EQ(probe.camera(), nullptr);
+}
+
+TEST_F(ConnectionTest, PortTypeOtherThanUartIsRefusedBeforeAnyCamera) {
+  auto window = makeWindow({{"CONFIGURATION.portType", "uart"}});
+  MainWindowProbe probe(*window);
+  scanAndChoose(probe, startCamera().link());
+  auto box = catchBox();
+  probe.ui().connectDeviceButton->click();
+  EXPECT_EQ(box->title, "Invalid communication");
+  EXPECT_EQ(box->text, "Select an other serial port");
+  EXPECT_TRUE(logLines(probe).filter("ALTERNATIVE SERIAL PORT").isEmpty());
+  EXPECT_EQ(probe.camera(), nullptr);
+  expectLook(probe.ui(), kListedLook);
+}
+
+// A listed path that is no serial line: the port does not open, and the camera object made
+// for it is let go.
+TEST_F(ConnectionTest, PortThatDoesNotOpenLeavesNoCameraBehind) {
+  const std::string notALine = (_folder.path() / "not-a-line").string();
+  vantorix_test::writeFile(notALine, "");
+  offer(notALine);
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  scanAndChoose(probe, notALine);
+  auto box = catchBox();
+  probe.ui().connectDeviceButton->click();
+  EXPECT_EQ(box->title, "Invalid communication");
+  EXPECT_EQ(box->text, "Select an other serial port");
+  EXPECT_TRUE(
+      logLines(probe).contains(QString::fromStdString("ALTERNATIVE SERIAL PORT : " + notALine)));
+  EXPECT_EQ(probe.camera(), nullptr);
+  EXPECT_EQ(probe.command(), nullptr);
+  expectLook(probe.ui(), kListedLook);
+}
+
+// The camera answers the connection check but not the parameter read: the window shows why,
+// keeps the disconnected look and lets the camera and its port go.
+TEST_F(ConnectionTest, ReadFailureAfterAGoodCheckReleasesTheCamera) {
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  const std::string link = startCamera(refusing(vantorix_sdk::MSG_ID_FIRMWARE_VERSION)).link();
+  scanAndChoose(probe, link);
+  auto box = catchBox();
+  probe.ui().connectDeviceButton->click();
+  EXPECT_EQ(box->title, "Camera not connected");
+  EXPECT_EQ(box->text, QString::fromStdString("Unable to connect to " + link));
+  const QStringList log = logLines(probe);
+  const int start = log.indexOf("Start reading camera parameters");
+  ASSERT_GE(start, 0);
+  EXPECT_EQ(log.at(start + 1), "End Read camera parameters : COM Error");
+  // The expert values are still read before the camera goes.
+  EXPECT_TRUE(log.contains("End reading camera expert parameters"));
+  EXPECT_EQ(probe.camera(), nullptr);
+  EXPECT_EQ(probe.command(), nullptr);
+  EXPECT_FALSE(probe.timer()->isActive());
+  expectLook(probe.ui(), kListedLook);
+}
+
+// A camera that stops answering after a good read: the next read reports it instead of
+// showing the values of the last good answers.
+TEST_F(ConnectionTest, ReadNoticesACameraThatStoppedAnswering) {
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  vantorix_test::SimProcess& camera = startCamera();
+  scanAndChoose(probe, camera.link());
+  probe.ui().connectDeviceButton->click();
+  ASSERT_NE(probe.command(), nullptr);
+  probe.ui().logView->clear();
+  probe.ui().parallelOutputButton->setChecked(false);
+  // No monitoring tick while the camera is held still.
+  probe.timer()->stop();
+
+  ::kill(camera.pid(), SIGSTOP);
+  auto box = catchBox();
+  probe.ui().readParamButtonUser->click();
+  ::kill(camera.pid(), SIGCONT);
+
+  EXPECT_EQ(box->title, "Camera not connected");
+  EXPECT_EQ(logLines(probe), QStringList({"Start reading camera parameters",
+                                          "End Read camera parameters : COM Error", ""}));
+  EXPECT_FALSE(probe.ui().parallelOutputButton->isChecked());
+  window->disconnectDevice();
+}
+
+TEST_F(ConnectionTest, ReadWithoutConnectionNamesThePort) {
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  auto box = catchBox();
+  EXPECT_FALSE(window->ReadParamsUser());
+  EXPECT_EQ(box->title, "Camera not connected");
+  EXPECT_EQ(box->text, "Unable to connect to ");
+  EXPECT_EQ(probe.ui().logView->toPlainText(), "");
+}
+
+}  // namespace
+}  // namespace steward_test
