@@ -1,9 +1,13 @@
 #include "mainwindow.h"
 
+#include <QAbstractSpinBox>
+#include <QEvent>
 #include <QTextCursor>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <system_error>
+#include <utility>
 
 #include "dialog.h"
 #include "ui_mainwindow.h"
@@ -33,6 +37,47 @@ const char kBprBackupFolder[] = "bprBackup/";
 
 // Value the expert-tab search starts from, meaning "no such tab".
 constexpr int kNoTab = 99;
+
+// A spin box tells the end of an edit on Return and again when it loses the focus (also to a
+// message box that the handler itself opens): one edit would reach the camera two or three
+// times. The handler runs on Return, and on the loss of focus only when the text differs from
+// the one the box showed when it took the focus or when the handler last ran; never inside
+// itself.
+class FinishedEdit : public QObject {
+ public:
+  FinishedEdit(QAbstractSpinBox* box, std::function<void()> handler)
+      : QObject(box), _box(box), _handler(std::move(handler)) {
+    box->installEventFilter(this);
+    connect(box, &QAbstractSpinBox::editingFinished, this, [this] { finished(); });
+  }
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) _handled = _box->text();
+    if (event->type() == QEvent::FocusOut) _leaving = true;
+    return false;
+  }
+
+ private:
+  void finished() {
+    const bool leaving = std::exchange(_leaving, false);
+    if (_running || (leaving && _box->text() == _handled)) return;
+    _running = true;
+    _handler();
+    _running = false;
+    _handled = _box->text();
+  }
+
+  QAbstractSpinBox* _box;
+  std::function<void()> _handler;
+  QString _handled;
+  bool _leaving = false;
+  bool _running = false;
+};
+
+void onFinishedEdit(QAbstractSpinBox* box, std::function<void()> handler) {
+  new FinishedEdit(box, std::move(handler));
+}
 
 }  // namespace
 
@@ -145,34 +190,34 @@ void MainWindow::connectEverythingElse() {
   connect(ui->gmsEdit, SIGNAL(valueChanged(double)), this, SLOT(GMSExpertValueChanged(double)));
   connect(ui->tintEdit, SIGNAL(valueChanged(double)), this, SLOT(TINTExpertValueChanged(double)));
 
-  connect(ui->Roi0IncX1, &QSpinBox::editingFinished, this, &MainWindow::roi0IncX1Changed);
-  connect(ui->Roi0IncX2, &QSpinBox::editingFinished, this, &MainWindow::roi0IncX2Changed);
-  connect(ui->Roi0IncY1, &QSpinBox::editingFinished, this, &MainWindow::roi0IncY1Changed);
-  connect(ui->Roi0IncY2, &QSpinBox::editingFinished, this, &MainWindow::roi0IncY2Changed);
-  connect(ui->Roi1IncX1, &QSpinBox::editingFinished, this, &MainWindow::roi1IncX1Changed);
-  connect(ui->Roi1IncX2, &QSpinBox::editingFinished, this, &MainWindow::roi1IncX2Changed);
-  connect(ui->Roi1IncY1, &QSpinBox::editingFinished, this, &MainWindow::roi1IncY1Changed);
-  connect(ui->Roi1IncY2, &QSpinBox::editingFinished, this, &MainWindow::roi1IncY2Changed);
-  connect(ui->Roi0ExcX1, &QSpinBox::editingFinished, this, &MainWindow::roi0ExcX1Changed);
-  connect(ui->Roi0ExcX2, &QSpinBox::editingFinished, this, &MainWindow::roi0ExcX2Changed);
-  connect(ui->Roi0ExcY1, &QSpinBox::editingFinished, this, &MainWindow::roi0ExcY1Changed);
-  connect(ui->Roi0ExcY2, &QSpinBox::editingFinished, this, &MainWindow::roi0ExcY2Changed);
-  connect(ui->Roi1ExcX1, &QSpinBox::editingFinished, this, &MainWindow::roi1ExcX1Changed);
-  connect(ui->Roi1ExcX2, &QSpinBox::editingFinished, this, &MainWindow::roi1ExcX2Changed);
-  connect(ui->Roi1ExcY1, &QSpinBox::editingFinished, this, &MainWindow::roi1ExcY1Changed);
-  connect(ui->Roi1ExcY2, &QSpinBox::editingFinished, this, &MainWindow::roi1ExcY2Changed);
+  onFinishedEdit(ui->Roi0IncX1, [this] { roi0IncX1Changed(); });
+  onFinishedEdit(ui->Roi0IncX2, [this] { roi0IncX2Changed(); });
+  onFinishedEdit(ui->Roi0IncY1, [this] { roi0IncY1Changed(); });
+  onFinishedEdit(ui->Roi0IncY2, [this] { roi0IncY2Changed(); });
+  onFinishedEdit(ui->Roi1IncX1, [this] { roi1IncX1Changed(); });
+  onFinishedEdit(ui->Roi1IncX2, [this] { roi1IncX2Changed(); });
+  onFinishedEdit(ui->Roi1IncY1, [this] { roi1IncY1Changed(); });
+  onFinishedEdit(ui->Roi1IncY2, [this] { roi1IncY2Changed(); });
+  onFinishedEdit(ui->Roi0ExcX1, [this] { roi0ExcX1Changed(); });
+  onFinishedEdit(ui->Roi0ExcX2, [this] { roi0ExcX2Changed(); });
+  onFinishedEdit(ui->Roi0ExcY1, [this] { roi0ExcY1Changed(); });
+  onFinishedEdit(ui->Roi0ExcY2, [this] { roi0ExcY2Changed(); });
+  onFinishedEdit(ui->Roi1ExcX1, [this] { roi1ExcX1Changed(); });
+  onFinishedEdit(ui->Roi1ExcX2, [this] { roi1ExcX2Changed(); });
+  onFinishedEdit(ui->Roi1ExcY1, [this] { roi1ExcY1Changed(); });
+  onFinishedEdit(ui->Roi1ExcY2, [this] { roi1ExcY2Changed(); });
 
-  connect(ui->gammaEdit, SIGNAL(editingFinished()), this, SLOT(gammaUserSendCommand()));
-  connect(ui->clheEdit, SIGNAL(editingFinished()), this, SLOT(clheSendCommand()));
-  connect(ui->sharpeningGainEdit, SIGNAL(editingFinished()), this, SLOT(sharpeningSendCommand()));
-  connect(ui->SharpeningTHEdit, SIGNAL(editingFinished()), this, SLOT(sharpeningSendCommand()));
-  connect(ui->AhcBlackGainLimSpin, SIGNAL(editingFinished()), this, SLOT(ahcGainSendCommand()));
-  connect(ui->AhcWhiteGainLimSpin, SIGNAL(editingFinished()), this, SLOT(ahcGainSendCommand()));
-  connect(ui->TempoFilterSpin, SIGNAL(editingFinished()), this, SLOT(tempoFilterSendCommand()));
-  connect(ui->gskEdit, SIGNAL(editingFinished()), this, SLOT(gskSendCommand()));
-  connect(ui->gfidEdit, SIGNAL(editingFinished()), this, SLOT(gfiSendCommand()));
-  connect(ui->gmsEdit, SIGNAL(editingFinished()), this, SLOT(gmsSendCommand()));
-  connect(ui->tintEdit, SIGNAL(editingFinished()), this, SLOT(tintSendCommand()));
+  onFinishedEdit(ui->gammaEdit, [this] { gammaUserSendCommand(); });
+  onFinishedEdit(ui->clheEdit, [this] { clheSendCommand(); });
+  onFinishedEdit(ui->sharpeningGainEdit, [this] { sharpeningSendCommand(); });
+  onFinishedEdit(ui->SharpeningTHEdit, [this] { sharpeningSendCommand(); });
+  onFinishedEdit(ui->AhcBlackGainLimSpin, [this] { ahcGainSendCommand(); });
+  onFinishedEdit(ui->AhcWhiteGainLimSpin, [this] { ahcGainSendCommand(); });
+  onFinishedEdit(ui->TempoFilterSpin, [this] { tempoFilterSendCommand(); });
+  onFinishedEdit(ui->gskEdit, [this] { gskSendCommand(); });
+  onFinishedEdit(ui->gfidEdit, [this] { gfiSendCommand(); });
+  onFinishedEdit(ui->gmsEdit, [this] { gmsSendCommand(); });
+  onFinishedEdit(ui->tintEdit, [this] { tintSendCommand(); });
 
   connect(ui->resetParamButtonUser, &QPushButton::clicked, this, &MainWindow::ResetParamsUser);
   connect(ui->readParamButtonUser, &QPushButton::clicked, this, &MainWindow::ReadParamsUser);
@@ -298,4 +343,3 @@ void MainWindow::createAboutWindow() {
   about.setModal(true);
   about.exec();
 }
-

@@ -8,6 +8,7 @@
 #include <locale>
 #include <sstream>
 #include <system_error>
+#include <typeinfo>
 
 #include "core/file_replacement.h"
 #include "vantorix_sdk/logging.h"
@@ -45,6 +46,18 @@ std::string realText(F value) {
     if ((in >> back) && back == value) break;
   }
   return text;
+}
+
+// The stream reads "-1" as 4294967295 without a complaint (and "-4294967295" as 1): a
+// negative number is refused with the property tree's own error, as any text that does not
+// convert.
+template <typename T>
+T unsignedValue(const pt::ptree& node) {
+  if (node.data().find('-') != std::string::npos) {
+    throw pt::ptree_bad_data(
+        std::string("conversion of data to type \"") + typeid(T).name() + "\" failed", node.data());
+  }
+  return node.get_value<T>();
 }
 
 // Steps shared by the load and the save: locate the file and check that its folder exists.
@@ -91,10 +104,16 @@ template <>
 unsigned char ConfigurationManager::readValue<unsigned char>(const pt::ptree& tree,
                                                              const std::string& key) {
   try {
-    return tree.get<unsigned char>(key);
+    return unsignedValue<unsigned char>(tree.get_child(key));
   } catch (const pt::ptree_error& e) {
     failKey("Unable to read key ", key, e);
   }
+}
+
+template <>
+unsigned int ConfigurationManager::readValue<unsigned int>(const pt::ptree& tree,
+                                                           const std::string& key) {
+  return unsignedValue<unsigned int>(tree.get_child(key));
 }
 
 template <>

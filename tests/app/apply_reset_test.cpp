@@ -3,8 +3,10 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <array>
+#include <utility>
 
-#include "connection_fixture.h"
+#include "linked_camera_fixture.h"
 #include "vantorix_sdk/vantorix_sdk.h"
 
 namespace steward_test {
@@ -13,17 +15,7 @@ namespace {
 using vantorix_sdk::MSG_ID_SET_BAUDRATE;
 using vantorix_sdk::MSG_ID_SET_COLUMN_CORRECTION;
 using vantorix_sdk::VantorixSdk;
-
-// Each line of `expected` appears in `log`, in this order (other lines may stand between).
-void expectInOrder(const QStringList& log, const QStringList& expected) {
-  int at = 0;
-  for (const QString& line : expected) {
-    const int found = log.indexOf(line, at);
-    ASSERT_GE(found, 0) << "missing, or out of order: " << line.toStdString() << "\nlog:\n"
-                        << log.join('\n').toStdString();
-    at = found + 1;
-  }
-}
+using vantorix_sim::CameraState;
 
 // Closes every modal box that opens while it lives, keeping their texts: the region handlers
 // that apply calls may question the order of a region's corners.
@@ -272,6 +264,229 @@ TEST_F(ApplyResetTest, ExpertApplyWithoutCameraKeepsTheValuesInTheConfiguration)
   ui.gmsEdit->setValue(ui.gmsEdit->maximum());
   ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "ApplyParamsExpert"));
   EXPECT_EQ(c->GMS, INT_MAX);
+}
+
+// Every user-tab setting that apply sends, as the camera holds it, against what the window shows.
+void expectCameraHoldsTheWindow(const CameraState& s, Ui_MainWindow& ui) {
+  static const int kRates[] = {9, 25, 30, 50, 60};
+  EXPECT_EQ(s.frameRate, kRates[ui.frameRateCB->currentIndex()]);
+  const std::pair<uint8_t, QPushButton*> toggles[] = {
+      {s.vignettingCorrection, ui.VignettingCorrectionButton},
+      {s.columnCorrection, ui.ColumnCorrectionButton},
+      {s.testPattern, ui.TestPatternButton},
+      {s.sdiOutput, ui.sdiOutputButton},
+      {s.parallelOutput, ui.parallelOutputButton},
+      {s.mipiOutput, ui.mipiOutputButton},
+      {s.invertedPolarity, ui.polarityButton},
+      {s.horizontalFlip, ui.horizontalFlipButton}};
+  for (const auto& [held, button] : toggles)
+    EXPECT_EQ(held != 0, button->isChecked()) << button->objectName().toStdString();
+  EXPECT_EQ(s.videoOutput, ui.VideoOutputCB->currentIndex());
+  EXPECT_EQ(s.gamma, uint32_t(ui.gammaEdit->value() * 65536.0));
+
+  const QSpinBox* boxes[4][4] = {{ui.Roi0IncX1, ui.Roi0IncX2, ui.Roi0IncY1, ui.Roi0IncY2},
+                                 {ui.Roi0ExcX1, ui.Roi0ExcX2, ui.Roi0ExcY1, ui.Roi0ExcY2},
+                                 {ui.Roi1IncX1, ui.Roi1IncX2, ui.Roi1IncY1, ui.Roi1IncY2},
+                                 {ui.Roi1ExcX1, ui.Roi1ExcX2, ui.Roi1ExcY1, ui.Roi1ExcY2}};
+  const QCheckBox* enabled[4] = {nullptr, ui.roi0ExcEnable, ui.roi1IncEnable, ui.roi1ExcEnable};
+  for (int r = 0; r < 4; ++r) {
+    // A region switched off reaches the camera as zeros.
+    const bool on = enabled[r] == nullptr || enabled[r]->isChecked();
+    auto shown = [&](int c) { return on ? boxes[r][c]->value() : 0; };
+    const CameraState::Region& held = s.regions[r];
+    EXPECT_EQ((std::vector<int>{held.x1, held.x2, held.y1, held.y2}),
+              (std::vector<int>{shown(0), shown(1), shown(2), shown(3)}))
+        << "region " << r;
+  }
+
+  EXPECT_EQ(s.contrastType, ui.contrastTypeEdit->currentIndex());
+  EXPECT_EQ(s.colorLut, uint32_t(ui.lutColorEdit->currentIndex()));
+  EXPECT_EQ(s.clhe, uint32_t(ui.clheEdit->value()));
+  EXPECT_EQ(s.lutTemporalFilter, ui.TempoFilterSpin->value());
+  EXPECT_EQ(s.ahcBlackLimit, ui.AhcBlackGainLimSpin->value());
+  EXPECT_EQ(s.ahcWhiteLimit, ui.AhcWhiteGainLimSpin->value());
+  EXPECT_EQ(s.zoomResolutionX, uint32_t(ui.xResolutionZoomEdit->value()));
+  EXPECT_EQ(s.zoomResolutionY, uint32_t(ui.yResolutionZoomEdit->value()));
+  EXPECT_EQ(s.zoomFactor, uint32_t(double(float(ui.factorZoomEdit->value())) * 65536.0));
+  EXPECT_EQ(s.zoomXCenter, ui.xCenterZoomEdit->value());
+  EXPECT_EQ(s.zoomYCenter, ui.yCenterZoomEdit->value());
+  EXPECT_EQ(s.zoomMethod, ui.methodZoomEdit->currentIndex());
+  EXPECT_EQ(s.edgeType, ui.EdgeCorrectionCB->currentIndex());
+  EXPECT_EQ(s.edgeGain, uint32_t(ui.sharpeningGainEdit->value()));
+  EXPECT_EQ(s.edgeThreshold1, uint32_t(ui.SharpeningTHEdit->value()));
+  EXPECT_EQ(s.edgeThreshold2, s.edgeThreshold1 + 40);
+}
+
+// What apply sends after the frame rate, in its order: each setting once.
+std::vector<uint32_t> applySequence() {
+  using namespace vantorix_sdk;
+  std::vector<uint32_t> ids = {
+      MSG_ID_SET_VIGNETTING_CORRECTION, MSG_ID_SET_COLUMN_CORRECTION, MSG_ID_SET_TEST_PATTERN,
+      MSG_ID_SET_VIDEO_OUTPUT,          MSG_ID_SET_SDI_OUTPUT,        MSG_ID_SET_PARALLEL_OUTPUT,
+      MSG_ID_SET_MIPI_OUTPUT,           MSG_ID_SET_POLARITY,          MSG_ID_SET_GAMMA};
+  for (uint32_t region : {MSG_ID_SET_ROI0_INCLUSIVE, MSG_ID_SET_ROI0_EXCLUSIVE,
+                          MSG_ID_SET_ROI1_INCLUSIVE, MSG_ID_SET_ROI1_EXCLUSIVE})
+    ids.insert(ids.end(), 4, region);
+  ids.insert(ids.end(), {MSG_ID_SET_CONTRAST_TYPE, MSG_ID_SET_COLOR_LUT, MSG_ID_SET_CLHE,
+                         MSG_ID_SET_LUT_TEMPORAL_FILTER, MSG_ID_SET_AHC_GAIN_LIMITATION,
+                         MSG_ID_SET_ZOOM_RESOLUTION, MSG_ID_SET_ZOOM_METHOD, MSG_ID_SET_ZOOM,
+                         MSG_ID_SET_HORIZONTAL_FLIP, MSG_ID_SET_EDGE_CORRECTION});
+  return ids;
+}
+
+TEST_F(LinkedCameraTest, ApplyPutsEverySettingTheWindowShowsIntoTheCamera) {
+  using namespace vantorix_sdk;
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  Ui_MainWindow& ui = probe.ui();
+  connect(probe);
+  {
+    // The combos as the user's earlier choices left them: here only apply sends them.
+    const QSignalBlocker rate(ui.frameRateCB), video(ui.VideoOutputCB),
+        contrast(ui.contrastTypeEdit), lut(ui.lutColorEdit), edge(ui.EdgeCorrectionCB);
+    ui.frameRateCB->setCurrentText("30Hz");
+    ui.VideoOutputCB->setCurrentIndex(7);
+    ui.contrastTypeEdit->setCurrentIndex(1);
+    ui.lutColorEdit->setCurrentIndex(4);
+    ui.EdgeCorrectionCB->setCurrentIndex(2);
+  }
+  for (QPushButton* button :
+       {ui.VignettingCorrectionButton, ui.ColumnCorrectionButton, ui.sdiOutputButton,
+        ui.mipiOutputButton, ui.polarityButton, ui.horizontalFlipButton, ui.verticalFlipButton})
+    button->setChecked(true);
+  ui.parallelOutputButton->setChecked(false);
+  ui.gammaEdit->setValue(1.3);
+  ui.clheEdit->setValue(1234);
+  ui.TempoFilterSpin->setValue(6);
+  ui.AhcBlackGainLimSpin->setValue(20);
+  ui.AhcWhiteGainLimSpin->setValue(80);
+  auto corners = [](QSpinBox* x1, QSpinBox* y1, QSpinBox* x2, QSpinBox* y2,
+                    std::array<int, 4> values) {
+    x1->setValue(values[0]);
+    y1->setValue(values[1]);
+    x2->setValue(values[2]);
+    y2->setValue(values[3]);
+  };
+  corners(ui.Roi0IncX1, ui.Roi0IncY1, ui.Roi0IncX2, ui.Roi0IncY2, {10, 20, 600, 400});
+  ui.roi0ExcEnable->setChecked(true);
+  corners(ui.Roi0ExcX1, ui.Roi0ExcY1, ui.Roi0ExcX2, ui.Roi0ExcY2, {100, 110, 200, 210});
+  ui.roi1IncEnable->setChecked(false);
+  corners(ui.Roi1IncX1, ui.Roi1IncY1, ui.Roi1IncX2, ui.Roi1IncY2, {50, 60, 70, 80});
+  ui.roi1ExcEnable->setChecked(true);
+  corners(ui.Roi1ExcX1, ui.Roi1ExcY1, ui.Roi1ExcX2, ui.Roi1ExcY2, {300, 30, 250, 40});
+  ui.factorZoomEdit->setValue(2.345);
+  ui.xCenterZoomEdit->setValue(100);
+  ui.yCenterZoomEdit->setValue(200);
+  ui.methodZoomEdit->setCurrentIndex(1);
+  ui.xResolutionZoomEdit->setValue(320);
+  ui.yResolutionZoomEdit->setValue(240);
+  ui.sharpeningGainEdit->setValue(25.7);
+  ui.SharpeningTHEdit->setValue(12.9);
+  ASSERT_EQ(ids(changesSince(0)), std::vector<uint32_t>{}) << "setting widgets from code sent";
+
+  BoxCloser boxes;
+  std::size_t before = requestTotal();
+  ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "ApplyParamsUser"));
+  // ROI 1 exclusive had its corners the wrong way round: X1 comes down to X2 first.
+  EXPECT_EQ(boxes.texts(), QStringList{"ROI 3 X1 must be lower than ROI X2"});
+  EXPECT_EQ(ui.Roi1ExcX1->value(), 250);
+
+  std::vector<uint32_t> expected = applySequence();
+  expected.insert(expected.begin(), MSG_ID_SET_FRAME_RATE);
+  EXPECT_EQ(ids(changesSince(before)), expected);
+  const CameraState held = camera();
+  expectCameraHoldsTheWindow(held, ui);
+  EXPECT_EQ(held.gamma, 85196u);  // 1.3 x 65536 = 85196.8, truncated
+  EXPECT_EQ(held.regions[2].x2, 0);
+  EXPECT_EQ(held.edgeGain, 25u);
+  EXPECT_EQ(held.verticalFlip, 0) << "the vertical flip belongs to the expert tab";
+
+  // Reading it all back changes nothing in either.
+  before = requestTotal();
+  ui.readParamButtonUser->click();
+  EXPECT_EQ(ids(changesSince(before)), std::vector<uint32_t>{});
+  EXPECT_DOUBLE_EQ(ui.gammaEdit->value(), 1.3);
+  EXPECT_EQ(ui.Roi0ExcX2->value(), 200);
+  EXPECT_EQ(ui.EdgeCorrectionCB->currentIndex(), 2);
+  expectCameraHoldsTheWindow(camera(), ui);
+  window->disconnectDevice();
+}
+
+// Reset puts the defaults into the widgets; each combo whose index moves sends its setting at
+// once (the edge correction with the sharpening values shown before they are reset), and apply
+// then sends every setting again.
+TEST_F(LinkedCameraTest, ResetSendsEachMovedComboAtOnceThenAppliesTheDefaults) {
+  using namespace vantorix_sdk;
+  changeCamera([](CameraState& s) { s.contrastType = 1; });
+  auto window = makeWindow(
+      {{"CONFIGURATION.FrameRate", "30"},       {"CONFIGURATION.lutColor", "4"},
+       {"CONFIGURATION.EdgeFilter", "2"},       {"CONFIGURATION.VideoOutput", "5"},
+       {"CONFIGURATION.TestPatternD", "true"},  {"CONFIGURATION.polarityDefault", "true"},
+       {"CONFIGURATION.FlipH", "true"},         {"CONFIGURATION.FlipV", "true"},
+       {"CONFIGURATION.roiX1Default", "10.7"},  {"CONFIGURATION.roi0ExcEnable", "true"},
+       {"CONFIGURATION.roi0ExcX1D", "100"},     {"CONFIGURATION.roi0ExcX2D", "200"},
+       {"CONFIGURATION.roi0ExcY1D", "110"},     {"CONFIGURATION.roi0ExcY2D", "210"},
+       {"CONFIGURATION.roi1ExcEnable", "true"}, {"CONFIGURATION.roi1ExcX1D", "700"},
+       {"CONFIGURATION.roi1ExcX2D", "700"},     {"CONFIGURATION.roi1ExcY1D", "20"},
+       {"CONFIGURATION.roi1ExcY2D", "30"},      {"CONFIGURATION.zoomFactorD", "2"},
+       {"CONFIGURATION.zoomMethodD", "1"},      {"CONFIGURATION.zoomXCenterD", "100"},
+       {"CONFIGURATION.zoomYCenterD", "120"},   {"CONFIGURATION.zoomXres", "320"},
+       {"CONFIGURATION.zoomYres", "240"}});
+  MainWindowProbe probe(*window);
+  Ui_MainWindow& ui = probe.ui();
+  connect(probe);
+  ui.sharpeningGainEdit->setValue(3);
+  ui.SharpeningTHEdit->setValue(4);
+  ui.logView->clear();
+
+  BoxCloser boxes;
+  const std::size_t before = requestTotal();
+  ui.resetParamButtonUser->click();
+  EXPECT_TRUE(boxes.texts().isEmpty());
+
+  const std::vector<Request> sent = changesSince(before);
+  // The combos, in the order reset sets them; apply finds the rate already in place.
+  const std::vector<uint32_t> immediate = {MSG_ID_SET_FRAME_RATE, MSG_ID_SET_CONTRAST_TYPE,
+                                           MSG_ID_SET_COLOR_LUT, MSG_ID_SET_EDGE_CORRECTION,
+                                           MSG_ID_SET_VIDEO_OUTPUT};
+  std::vector<uint32_t> expected = immediate;
+  const std::vector<uint32_t> applied = applySequence();
+  expected.insert(expected.end(), applied.begin(), applied.end());
+  ASSERT_EQ(ids(sent), expected);
+  EXPECT_EQ(sent[0].u8(0), 30);
+  EXPECT_EQ(sent[1].u8(0), 0);
+  EXPECT_EQ(sent[2].u32(0), 4u);
+  EXPECT_EQ((std::vector<uint32_t>{sent[3].u8(12), sent[3].u32(0), sent[3].u32(4)}),
+            (std::vector<uint32_t>{2, 3, 4}));
+  EXPECT_EQ(sent[4].u8(0), 5);
+  const Request& lastEdge = sent.back();
+  EXPECT_EQ((std::vector<uint32_t>{lastEdge.u8(12), lastEdge.u32(0), lastEdge.u32(4)}),
+            (std::vector<uint32_t>{2, 16, 10}));
+  expectInOrder(logLines(probe),
+                {"Set FRAME RATE value OK", "Configure contrast type OK", "Set COLOR LUT value OK",
+                 "Configure EDGE CORRECTION OK", "Set VIDEO OUTPUT value OK",
+                 "Start applying camera parameters", "End applying camera parameters"});
+
+  // The window shows the defaults (clamped and truncated by its boxes), and the camera has them.
+  EXPECT_EQ(ui.Roi0IncX1->value(), 10);
+  EXPECT_EQ(ui.Roi1ExcX1->value(), 635);
+  EXPECT_EQ(ui.Roi1ExcX2->value(), 635);
+  EXPECT_TRUE(ui.Roi0ExcX1->isEnabled());
+  EXPECT_FALSE(ui.Roi1IncX1->isEnabled());
+  EXPECT_DOUBLE_EQ(ui.factorZoomEdit->value(), 2.0);
+  EXPECT_EQ(ui.methodZoomEdit->currentIndex(), 1);
+  // The frame-rate change dropped the test pattern; the default then set it again.
+  EXPECT_TRUE(ui.TestPatternButton->isChecked());
+  EXPECT_EQ(ui.TestPatternButton->text(), "Test Pattern: Activated");
+  EXPECT_EQ(ui.polarityButton->text(), "Invert Polarity: Activated");
+  EXPECT_TRUE(ui.verticalFlipButton->isChecked());
+  const CameraState held = camera();
+  expectCameraHoldsTheWindow(held, ui);
+  EXPECT_EQ(held.frameRate, 30);
+  EXPECT_EQ(held.regions[3].x1, 635);
+  EXPECT_EQ(held.zoomFactor, 131072u);
+  EXPECT_EQ(held.verticalFlip, 0) << "reset shows the vertical flip but does not send it";
+  window->disconnectDevice();
 }
 
 }  // namespace

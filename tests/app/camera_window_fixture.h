@@ -18,16 +18,6 @@
 #include "ui_mainwindow.h"
 #include "vantorix_sdk/vantorix_sdk.h"
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-  *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& list, std::ostream* out) {
-  *out << '{';
-  for (int i = 0; i < list.size(); ++i) *out << (i ? ", \"" : "\"") << list[i].toStdString() << '"';
-  *out << '}';
-}
-
 namespace steward_test {
 
 // What a modal box showed before the watcher closed it.

@@ -98,4 +98,15 @@ class ConnectionTest : public WindowTest {
   std::unique_ptr<vantorix_test::SimProcess> _camera;
 };
 
+// Each line of `expected` appears in `log`, in this order (other lines may stand between).
+inline void expectInOrder(const QStringList& log, const QStringList& expected) {
+  int at = 0;
+  for (const QString& line : expected) {
+    const int found = log.indexOf(line, at);
+    ASSERT_GE(found, 0) << "missing, or out of order: " << line.toStdString() << "\nlog:\n"
+                        << log.join('\n').toStdString();
+    at = found + 1;
+  }
+}
+
 }  // namespace steward_test

@@ -3,7 +3,7 @@
 #include <QSlider>
 #include <QSpinBox>
 
-#include "connection_fixture.h"
+#include "linked_camera_fixture.h"
 #include "simulated_camera.h"
 
 namespace steward_test {
@@ -76,8 +76,7 @@ QStringList expectedReadLog(const CameraState& c) {
         << "Y zoom resolution = " + n(c.zoomResolutionY)
         << "Horizontal flip value = " + n(c.horizontalFlip)
         << (c.shutterPosition ? "Shutter closed" : "Shutter opened")
-        << "Correction type = " + n(c.edgeType)
-        << "Correction gain = " + n(c.edgeGain)
+        << "Correction type = " + n(c.edgeType) << "Correction gain = " + n(c.edgeGain)
         << "First threshold = " + n(double(c.edgeThreshold2) - 40)
         << "Second threshold = " + n(c.edgeThreshold2) << "End reading camera parameters";
   return lines;
@@ -341,6 +340,143 @@ TEST_F(ConnectionTest, ReadWithoutConnectionNamesThePort) {
   EXPECT_EQ(box->title, "Camera not connected");
   EXPECT_EQ(box->text, "Unable to connect to ");
   EXPECT_EQ(probe.ui().logView->toPlainText(), "");
+}
+
+// The gamma read goes through the pair's own synchronisation (the slider to the nearest step, the
+// box after the slider), and the shutter button shows where the camera's shutter stands; the
+// read sends neither back.
+TEST_F(LinkedCameraTest, ReadPutsGammaIntoItsPairAndTheShutterButtonFollowsTheCamera) {
+  struct Case {
+    uint32_t gamma;  // 16.16
+    uint8_t shutter;
+    int slider;
+    double box;
+    QString gammaLine;
+  };
+  const Case cases[] = {
+      {98304, 1, 10, 1.5, "Gamma value = 1.5"},
+      // Half-way between two steps: the slider goes away from zero, the box follows it.
+      {81920, 0, 8, 1.3, "Gamma value = 1.25"},
+      {0, 1, 0, 0.5, "Gamma value = 0"},
+      // Past the slider's end: it stops there and the box shows that end.
+      {196608, 0, 20, 2.5, "Gamma value = 3"},
+  };
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  Ui_MainWindow& ui = probe.ui();
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gammaLine.toStdString());
+    changeCamera([&](CameraState& s) {
+      s.gamma = c.gamma;
+      s.shutterPosition = c.shutter;
+    });
+    ui.logView->clear();
+    const std::size_t before = requestTotal();
+    if (first) {
+      connect(probe);  // the first read comes with the connection
+      first = false;
+    } else {
+      ui.readParamButtonUser->click();
+    }
+    EXPECT_EQ(ui.gammaSlider->value(), c.slider);
+    EXPECT_DOUBLE_EQ(ui.gammaEdit->value(), c.box);
+    const QString shutter = c.shutter ? "Shutter closed" : "Shutter opened";
+    EXPECT_EQ(ui.shutterCtrlPB->isChecked(), c.shutter != 0);
+    EXPECT_EQ(ui.shutterCtrlPB->text(), shutter);
+    expectInOrder(logLines(probe), {c.gammaLine, "Horizontal flip value = 0", shutter,
+                                    "Correction type = 0", "End reading camera parameters"});
+    EXPECT_EQ(ids(changesSince(before)), std::vector<uint32_t>{});
+  }
+
+  // A shutter position the camera does not give leaves the button as it was.
+  vantorix_sim::Faults faults;
+  faults.refuseIds = {vantorix_sdk::MSG_ID_SHUTTER_POSITION};
+  _sim.setFaults(faults);
+  changeCamera([](CameraState& s) { s.shutterPosition = 1; });
+  ui.readParamButtonUser->click();
+  EXPECT_FALSE(ui.shutterCtrlPB->isChecked());
+  EXPECT_EQ(ui.shutterCtrlPB->text(), "Shutter opened");
+  expectInOrder(logLines(probe), {"Horizontal flip value = 0", "Unable to get shutter position",
+                                  "End reading camera parameters"});
+  _sim.setFaults({});
+  window->disconnectDevice();
+}
+
+// Reading sets the combo boxes from code, and a combo whose index changes sends its setting back
+// at once, before the read logs it. The edge correction goes back with the gain and threshold
+// the window showed before the read, since the sharpening sliders move after the combo: the
+// camera then holds those while the window shows the ones it read.
+TEST_F(LinkedCameraTest, ReadSendsBackEachComboBoxItMoves) {
+  using namespace vantorix_sdk;
+  changeCamera([](CameraState& s) {
+    s.videoOutput = 2;
+    s.contrastType = 1;
+    s.colorLut = 3;
+    s.edgeType = 1;
+    s.edgeGain = 12;
+    s.edgeThreshold1 = 30;
+    s.edgeThreshold2 = 70;
+  });
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  Ui_MainWindow& ui = probe.ui();
+  ui.sharpeningGainEdit->setValue(4.0);
+  ui.SharpeningTHEdit->setValue(6.0);
+  connect(probe);
+
+  std::vector<Request> sent = changesSince(0);
+  ASSERT_EQ(ids(sent),
+            (std::vector<uint32_t>{MSG_ID_SET_VIDEO_OUTPUT, MSG_ID_SET_COLOR_LUT,
+                                   MSG_ID_SET_CONTRAST_TYPE, MSG_ID_SET_EDGE_CORRECTION}));
+  EXPECT_EQ(sent[0].u8(0), 2);
+  EXPECT_EQ(sent[1].u32(0), 3u);
+  EXPECT_EQ(sent[2].u8(0), 1);
+  EXPECT_EQ(sent[3].u8(12), 1);
+  EXPECT_EQ(sent[3].u32(0), 4u);
+  EXPECT_EQ(sent[3].u32(4), 6u);
+  EXPECT_EQ(sent[3].u32(8), 46u);
+  expectInOrder(logLines(probe),
+                {"Set VIDEO OUTPUT value OK", "Video output = " + ui.VideoOutputCB->itemText(2),
+                 "Set COLOR LUT value OK", "Color Lut = " + ui.lutColorEdit->itemText(3),
+                 "Configure contrast type OK", "Contrast type = CLAHE (LOCAL)",
+                 "Configure EDGE CORRECTION OK", "Correction type = 1", "Correction gain = 12",
+                 "First threshold = 30", "End reading camera parameters"});
+  EXPECT_DOUBLE_EQ(ui.sharpeningGainEdit->value(), 12.0);
+  EXPECT_DOUBLE_EQ(ui.SharpeningTHEdit->value(), 30.0);
+  const CameraState held = camera();
+  EXPECT_EQ(held.videoOutput, 2);
+  EXPECT_EQ(held.colorLut, 3u);
+  EXPECT_EQ(held.contrastType, 1);
+  EXPECT_EQ(held.edgeType, 1);
+  EXPECT_EQ(held.edgeGain, 4u);
+  EXPECT_EQ(held.edgeThreshold1, 6u);
+
+  // A rate outside the list shows as the first item; the combo moving there sends 9 Hz and
+  // drops the test pattern the read had just shown.
+  changeCamera([](CameraState& s) {
+    s.frameRate = 15;
+    s.testPattern = 1;
+  });
+  ui.logView->clear();
+  std::size_t before = requestTotal();
+  ui.readParamButtonUser->click();
+  sent = changesSince(before);
+  ASSERT_EQ(ids(sent), std::vector<uint32_t>{MSG_ID_SET_FRAME_RATE});
+  EXPECT_EQ(sent[0].u8(0), 9);
+  EXPECT_EQ(camera().frameRate, 9);
+  EXPECT_EQ(ui.frameRateCB->currentText(), "9Hz");
+  EXPECT_FALSE(ui.TestPatternButton->isChecked());
+  EXPECT_EQ(ui.TestPatternButton->text(), "Test Pattern: Deactivated");
+  expectInOrder(logLines(probe),
+                {"Test pattern value = Enabled", "Set FRAME RATE value OK", "Frame rate = 9Hz"});
+
+  // Read again with nothing changed in the camera: nothing goes back.
+  before = requestTotal();
+  ui.readParamButtonUser->click();
+  EXPECT_GT(requestTotal(), before);
+  EXPECT_EQ(ids(changesSince(before)), std::vector<uint32_t>{});
+  window->disconnectDevice();
 }
 
 }  // namespace

@@ -1,0 +1,188 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTabWidget>
+#include <QTest>
+
+#include "linked_camera_fixture.h"
+
+namespace steward_test {
+namespace {
+
+using vantorix_sim::CameraState;
+
+// Brings the tab that holds `widget` to the front, as the user does before touching it.
+void showTabOf(Ui_MainWindow& ui, QWidget* widget) {
+  for (int i = 0; i < ui.tabWidget->count(); ++i) {
+    if (ui.tabWidget->widget(i)->isAncestorOf(widget)) ui.tabWidget->setCurrentIndex(i);
+  }
+  ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
+}
+
+// Drags a horizontal slider's handle with the mouse from where it stands to `value`'s place.
+void dragSlider(QSlider* slider, int value) {
+  QStyleOptionSlider option;
+  option.initFrom(slider);
+  option.orientation = slider->orientation();
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
+  option.sliderPosition = slider->sliderPosition();
+  option.sliderValue = slider->value();
+  option.upsideDown = slider->invertedAppearance();
+  option.subControls = QStyle::SC_All;
+  QStyle* style = slider->style();
+  const QRect handle =
+      style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+  const QRect groove =
+      style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+  const int span = groove.width() - handle.width();
+  const int to = groove.x() + handle.width() / 2 +
+                 QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), value, span);
+  const QPoint from = handle.center();
+  QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, from);
+  // A move with the button held (QTest's own move carries no button).
+  const QPoint at(to, from.y());
+  QMouseEvent move(QEvent::MouseMove, at, slider->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(slider, &move);
+}
+
+// Types into a box after clicking into it; Return finishes the edit when asked.
+void typeInto(QAbstractSpinBox* box, const QString& text, bool finish) {
+  // Back from a message box, the window is active again before the user types.
+  if (!box->window()->isActiveWindow()) {
+    box->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box->window()));
+  }
+  QTest::mouseClick(box, Qt::LeftButton);
+  ASSERT_TRUE(box->hasFocus()) << box->objectName().toStdString();
+  box->selectAll();
+  QTest::keyClicks(box, text);
+  if (finish) QTest::keyClick(box, Qt::Key_Return);
+}
+
+// The demo's road: scan, connect, change a few settings through their widgets as the user does,
+// watch one monitoring tick, disconnect. Each change reaches the camera once, when committed.
+TEST_F(LinkedCameraTest, TheUsersRoadReachesTheCamera) {
+  using namespace vantorix_sdk;
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  Ui_MainWindow& ui = probe.ui();
+  // Shown and active, so that the focus moves as the user clicks.
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+  // Scan lists the camera; the user picks it and connects.
+  QTest::mouseClick(ui.scanDeviceButton, Qt::LeftButton);
+  ASSERT_EQ(ui.selectDeviceComboBox->findText(QString::fromStdString(_link)), 0);
+  EXPECT_TRUE(ui.connectDeviceButton->isEnabled());
+  QTest::mouseClick(ui.connectDeviceButton, Qt::LeftButton);
+  ASSERT_NE(probe.command(), nullptr);
+  ASSERT_TRUE(probe.timer()->isActive());
+  EXPECT_EQ(ids(changesSince(0)), std::vector<uint32_t>{}) << "connecting changed the camera";
+  ui.logView->clear();
+
+  // Gamma: the box follows the drag, the camera gets the value on release.
+  showTabOf(ui, ui.gammaSlider);
+  std::size_t before = requestTotal();
+  dragSlider(ui.gammaSlider, 15);
+  ASSERT_TRUE(ui.gammaSlider->isSliderDown());
+  const int dragged = ui.gammaSlider->value();
+  EXPECT_NE(dragged, 5);
+  EXPECT_DOUBLE_EQ(ui.gammaEdit->value(), 0.5 + dragged * 0.1);
+  EXPECT_EQ(requestTotal(), before) << "sent while dragging";
+  QTest::mouseRelease(ui.gammaSlider, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(ui.gammaSlider->width() - 1, ui.gammaSlider->height() / 2));
+  std::vector<Request> sent = changesSince(before);
+  ASSERT_EQ(ids(sent), std::vector<uint32_t>{MSG_ID_SET_GAMMA});
+  EXPECT_EQ(sent[0].u32(0), uint32_t(ui.gammaEdit->value() * 65536.0));
+  EXPECT_EQ(camera().gamma, sent[0].u32(0));
+
+  // A toggle: one click, one command, and the caption once the camera took it.
+  showTabOf(ui, ui.horizontalFlipButton);
+  before = requestTotal();
+  QTest::mouseClick(ui.horizontalFlipButton, Qt::LeftButton);
+  EXPECT_EQ(ids(changesSince(before)), std::vector<uint32_t>{MSG_ID_SET_HORIZONTAL_FLIP});
+  EXPECT_EQ(camera().horizontalFlip, 1);
+  EXPECT_EQ(ui.horizontalFlipButton->text(), "Horizontal Flip: Activated");
+
+  // A combo box changed from the keyboard.
+  showTabOf(ui, ui.lutColorEdit);
+  before = requestTotal();
+  ui.lutColorEdit->setFocus();
+  QTest::keyClick(ui.lutColorEdit, Qt::Key_Down);
+  EXPECT_EQ(ui.lutColorEdit->currentIndex(), 1);
+  EXPECT_EQ(ids(changesSince(before)), std::vector<uint32_t>{MSG_ID_SET_COLOR_LUT});
+  EXPECT_EQ(camera().colorLut, 1u);
+
+  // A region: ticking "Enable ROI" sends nothing; the finished edit of a corner sends it with
+  // the region switched on, once, though the box then loses the focus.
+  before = requestTotal();
+  QTest::mouseClick(ui.roi0ExcEnable, Qt::LeftButton);
+  EXPECT_TRUE(ui.roi0ExcEnable->isChecked());
+  EXPECT_TRUE(ui.Roi0ExcX2->isEnabled());
+  EXPECT_EQ(requestTotal(), before);
+  typeInto(ui.Roi0ExcX2, "300", false);
+  EXPECT_EQ(requestTotal(), before) << "sent while typing";
+  QTest::keyClick(ui.Roi0ExcX2, Qt::Key_Return);
+  // The corner in the wrong order: the message box takes the focus in the middle of the edit.
+  auto box = catchBox();
+  typeInto(ui.Roi0ExcX1, "400", true);
+  EXPECT_EQ(box->text, "ROI 1 X1 must be lower than ROI X2");
+  EXPECT_EQ(ui.Roi0ExcX1->value(), 300);
+  // Leaving a box typed into without Return finishes its edit too.
+  typeInto(ui.Roi0ExcY2, "250", false);
+  QTest::mouseClick(ui.Roi0ExcY1, Qt::LeftButton);
+  QTest::mouseClick(ui.Roi0IncY1, Qt::LeftButton);
+  sent = changesSince(before);
+  ASSERT_EQ(ids(sent), std::vector<uint32_t>(3, MSG_ID_SET_ROI0_EXCLUSIVE));
+  const CameraState::Region& region = camera().regions[1];
+  EXPECT_EQ((std::vector<int>{region.x1, region.x2, region.y2}), (std::vector<int>{300, 300, 250}));
+
+  // An AHC limit typed into its box goes with the other limit when editing finishes.
+  showTabOf(ui, ui.AhcWhiteGainLimSpin);
+  before = requestTotal();
+  typeInto(ui.AhcWhiteGainLimSpin, "90", true);
+  QTest::mouseClick(ui.AhcBlackGainLimSpin, Qt::LeftButton);
+  QTest::mouseClick(ui.clheEdit, Qt::LeftButton);
+  EXPECT_EQ(ui.AhcWhiteGainLimSlider->value(), 90);
+  EXPECT_EQ(ids(changesSince(before)), std::vector<uint32_t>{MSG_ID_SET_AHC_GAIN_LIMITATION});
+  EXPECT_EQ(camera().ahcWhiteLimit, 90);
+  EXPECT_EQ(camera().ahcBlackLimit, ui.AhcBlackGainLimSpin->value());
+
+  EXPECT_EQ(logLines(probe),
+            QStringList({"Set GAMMA value OK", "Set HORIZONTAL FLIP value OK",
+                         "Set COLOR LUT value OK", "Set ROI 1 X2 value OK", "Set ROI 1 X1 value OK",
+                         "Set ROI 1 Y2 value OK", "Set AHC GAINS LIMITATION values OK", ""}));
+
+  // One monitoring tick reads the temperatures into the information bar.
+  ui.FpgaTempTextEdit->clear();
+  ui.SensorTempTextEdit->clear();
+  before = requestTotal();
+  QSignalSpy tick(probe.timer(), &QTimer::timeout);
+  ASSERT_TRUE(tick.wait(2500));
+  const std::vector<Request> polled = requestsSince(before);
+  EXPECT_EQ(ids(polled), std::vector<uint32_t>{MSG_ID_TEMPERATURE});
+  EXPECT_TRUE(ui.FpgaTempTextEdit->toPlainText().endsWith(" C"));
+  EXPECT_TRUE(ui.SensorTempTextEdit->toPlainText().endsWith(" C"));
+
+  // Disconnect: the timer stops, the port is let go, and the camera keeps every change.
+  QTest::mouseClick(ui.disconnectDeviceButton, Qt::LeftButton);
+  EXPECT_EQ(probe.command(), nullptr);
+  EXPECT_FALSE(probe.timer()->isActive());
+  EXPECT_TRUE(ui.connectDeviceButton->isEnabled());
+  const CameraState held = camera();
+  EXPECT_EQ(held.horizontalFlip, 1);
+  EXPECT_EQ(held.colorLut, 1u);
+  EXPECT_EQ(held.regions[1].x1, 300);
+  EXPECT_EQ(held.ahcWhiteLimit, 90);
+}
+
+}  // namespace
+}  // namespace steward_test
