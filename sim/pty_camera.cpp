@@ -133,13 +133,16 @@ void PtyCamera::onFrame(const MavlinkMessage& request, std::vector<uint8_t> raw)
     std::lock_guard<std::mutex> lock(_mutex);
     _requests.push_back(std::move(raw));
     faults = _faults;
-    Answer answer = _camera.handle(request);
-    if (faults.badCrc && answer.msgid == MSG_ID_TRANSFER_CRC) {
-      put_u32(answer.payload.data(), 0, ~get_u32(answer.payload.data(), 0));
-    }
     const bool refused =
         faults.refuse || std::find(faults.refuseIds.begin(), faults.refuseIds.end(),
                                    request.msgid) != faults.refuseIds.end();
+    // A camera that is off or refuses the request does not act on it; one whose answer is lost
+    // on the line (garbled, truncated, late) has.
+    Answer answer;
+    if (!refused && !faults.silent) answer = _camera.handle(request);
+    if (faults.badCrc && answer.msgid == MSG_ID_TRANSFER_CRC) {
+      put_u32(answer.payload.data(), 0, ~get_u32(answer.payload.data(), 0));
+    }
     if (refused) {
       answer.isAck = true;
       answer.msgid = MSG_ID_ACK;

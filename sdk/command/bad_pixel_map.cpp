@@ -62,6 +62,11 @@ cv::Mat read_bpr_map(const std::string& path, int rows, int columns) {
     std::cerr << "Unable to read the whole file." << std::endl;
     return cv::Mat();
   }
+  // A longer file is not a map of this size, and rewriting it would cut off the rest.
+  if (in.peek() != std::ifstream::traits_type::eof()) {
+    std::cerr << "The file holds more bytes than the map." << std::endl;
+    return cv::Mat();
+  }
   return map;
 }
 

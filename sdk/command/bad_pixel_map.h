@@ -12,7 +12,7 @@ namespace bpr {
 // the control application shows its own boxes for them.
 
 // Reads rows x columns bytes (one per pixel, non-zero = bad) into a new 8-bit matrix.
-// Empty when the file cannot be opened or holds fewer bytes than the map needs.
+// Empty when the file cannot be opened or does not hold exactly the map's bytes.
 cv::Mat read_bpr_map(const std::string& path, int rows, int columns);
 
 // Writes the map's bytes row after row. The new content goes to a temporary file that then

@@ -9,6 +9,61 @@
 
 namespace vantorix_sdk {
 
+namespace {
+
+// Requests that ask for a value: the camera answers each with a message of its own id.
+bool asksForData(uint32_t msgid) {
+  switch (msgid) {
+    case MSG_ID_SERIAL_NUMBER:
+    case MSG_ID_TEST_PATTERN:
+    case MSG_ID_SENSOR_SERIAL_NUMBER:
+    case MSG_ID_READ_CHUNK:
+    case MSG_ID_CAMERA_CHECK:
+    case MSG_ID_RESOLUTION:
+    case MSG_ID_STATUS:
+    case MSG_ID_ROI0_INCLUSIVE:
+    case MSG_ID_ROI1_INCLUSIVE:
+    case MSG_ID_ROI0_EXCLUSIVE:
+    case MSG_ID_ROI1_EXCLUSIVE:
+    case MSG_ID_ZOOM:
+    case MSG_ID_SETTINGS:
+    case MSG_ID_CONTRAST_TYPE:
+    case MSG_ID_FIRMWARE_VERSION:
+    case MSG_ID_HORIZONTAL_FLIP:
+    case MSG_ID_VERTICAL_FLIP:
+    case MSG_ID_COLUMN_CORRECTION:
+    case MSG_ID_VIGNETTING_CORRECTION:
+    case MSG_ID_FRAME_RATE:
+    case MSG_ID_VIDEO_OUTPUT:
+    case MSG_ID_EDGE_CORRECTION:
+    case MSG_ID_ZOOM_RESOLUTION:
+    case MSG_ID_COLOR_LUT:
+    case MSG_ID_SDI_OUTPUT:
+    case MSG_ID_PARALLEL_OUTPUT:
+    case MSG_ID_MIPI_OUTPUT:
+    case MSG_ID_AHC_GAIN_LIMITATION:
+    case MSG_ID_LUT_TEMPORAL_FILTER:
+    case MSG_ID_AUX_STATE:
+    case MSG_ID_TEMPERATURE:
+    case MSG_ID_OPERATING_TIME:
+    case MSG_ID_SHUTTER_POSITION:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether an accepted answer can be the one to this request. A camera slower than the budget
+// answers a request after it was sent again, and that second answer arrives once the next
+// request is out: taken for the next request's answer, it would pass a stale cache off as a
+// fresh read, or another request's data as an acknowledgement.
+bool answers(uint32_t request, uint32_t answer) {
+  if (answer == request) return true;
+  return answer == MSG_ID_ACK && !asksForData(request);
+}
+
+}  // namespace
+
 CameraCommand_Uart::CameraCommand_Uart(ICamera* camera, ISerialPort* serialPort,
                                        Configuration* configuration, void* cameraIdentity)
     : _serialPort(serialPort), _configuration(configuration) {
@@ -43,6 +98,7 @@ bool CameraCommand_Uart::send_message(MavlinkMessage* message, int budget, int* 
   // rebuilt from it for a retry would send the camera's answer back instead of the request.
   uint8_t wire[kMavlinkMaxFrame];
   const uint16_t length = mavlink_msg_to_send_buffer(wire, message);
+  const uint32_t request = message->msgid;
 
   bool accepted = false;
   int made = 0;
@@ -54,6 +110,11 @@ bool CameraCommand_Uart::send_message(MavlinkMessage* message, int budget, int* 
       response.reset(_serialPort->sendCommand(wire, length, kMavlinkOverhead, budget));
     }
     accepted = parse_answer(response.get());
+    if (accepted && !answers(request, _message.msgid)) {
+      SDKLogger(info).GetILogger()
+          << "answer to another request : " << std::to_string(_message.msgid);
+      accepted = false;
+    }
   }
   if (attempts != nullptr) *attempts = made;
   return accepted;

@@ -8,7 +8,9 @@
 #include <locale>
 #include <sstream>
 #include <system_error>
+#include <typeinfo>
 
+#include "core/file_replacement.h"
 #include "vantorix_sdk/logging.h"
 #include "vantorix_sdk/vantorix_exception.h"
 
@@ -44,6 +46,18 @@ std::string realText(F value) {
     if ((in >> back) && back == value) break;
   }
   return text;
+}
+
+// The stream reads "-1" as 4294967295 without a complaint (and "-4294967295" as 1): a
+// negative number is refused with the property tree's own error, as any text that does not
+// convert.
+template <typename T>
+T unsignedValue(const pt::ptree& node) {
+  if (node.data().find('-') != std::string::npos) {
+    throw pt::ptree_bad_data(
+        std::string("conversion of data to type \"") + typeid(T).name() + "\" failed", node.data());
+  }
+  return node.get_value<T>();
 }
 
 // Steps shared by the load and the save: locate the file and check that its folder exists.
@@ -90,10 +104,16 @@ template <>
 unsigned char ConfigurationManager::readValue<unsigned char>(const pt::ptree& tree,
                                                              const std::string& key) {
   try {
-    return tree.get<unsigned char>(key);
+    return unsignedValue<unsigned char>(tree.get_child(key));
   } catch (const pt::ptree_error& e) {
     failKey("Unable to read key ", key, e);
   }
+}
+
+template <>
+unsigned int ConfigurationManager::readValue<unsigned int>(const pt::ptree& tree,
+                                                           const std::string& key) {
+  return unsignedValue<unsigned int>(tree.get_child(key));
 }
 
 template <>
@@ -373,14 +393,14 @@ bool ConfigurationManager::save(Configuration& c) {
     writeValue(tree, "PORT.bulkParity", c.bulkParity);
 
     // The whole text is formed before the file is opened, and a failed write is reported
-    // instead of passing for a good one.
+    // instead of passing for a good one; the file is replaced only once the new text is
+    // wholly written, so a full disk leaves the earlier file as it was.
     std::ostringstream text;
     pt::write_ini(text, tree);
-    std::ofstream file;
-    file.exceptions(std::ios_base::failbit | std::ios_base::badbit);
-    file.open(filePath, std::ios_base::out | std::ios_base::trunc);
-    file << text.str();
-    file.close();
+    FileReplacement file(filePath, std::ios::openmode{});
+    if (!file.isOpen()) throw std::ios_base::failure("configuration file not writable");
+    file.stream() << text.str();
+    if (!file.commit()) throw std::ios_base::failure("configuration file not written");
 
     SDKLogger(trace).GetILogger() << "Configuration OK";
   });

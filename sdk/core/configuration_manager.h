@@ -4,10 +4,14 @@
 
 // The property tree's value conversion leaves its result uninitialised on a failed read, which
 // GCC reports under the sanitizers although the value is never used then.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/property_tree/ptree.hpp>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #include "vantorix_sdk/configuration.h"
 
@@ -52,6 +56,9 @@ class ConfigurationManager {
 template <>
 unsigned char ConfigurationManager::readValue<unsigned char>(
     const boost::property_tree::ptree& tree, const std::string& key);
+template <>
+unsigned int ConfigurationManager::readValue<unsigned int>(const boost::property_tree::ptree& tree,
+                                                           const std::string& key);
 template <>
 std::string ConfigurationManager::readValue<std::string>(const boost::property_tree::ptree& tree,
                                                          const std::string& key);

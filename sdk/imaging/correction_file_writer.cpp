@@ -1,8 +1,8 @@
 #include "imaging/correction_file_writer.h"
 
 #include <boost/filesystem.hpp>
-#include <fstream>
 
+#include "core/file_replacement.h"
 #include "vantorix_sdk/logging.h"
 
 namespace vantorix_sdk {
@@ -37,7 +37,9 @@ void writeCorrectionFile(const char* path, const cv::Mat& values, const NucOffse
 
   // Shallow copy: a later reassignment of the caller's matrix leaves these pixels alone.
   const cv::Mat data = values;
-  std::ofstream out(file.string(), std::ios::binary | std::ios::trunc);
+  // A failed write leaves the earlier file whole instead of a cut one that would load.
+  FileReplacement replacement(file.string());
+  std::ofstream& out = replacement.stream();
   if (!out.is_open()) SDKLogger(error).GetILogger() << "file not open";
 
   // A stream that never opened refuses every write without setting its bad flag, so the checks
@@ -63,7 +65,10 @@ void writeCorrectionFile(const char* path, const cv::Mat& values, const NucOffse
                 static_cast<std::streamsize>(rowBytes));
     if (!out) SDKLogger(error).GetILogger() << "unable to write the NUC with non contiguous data ";
   }
-  out.close();
+  const bool written = static_cast<bool>(out);
+  if (!replacement.commit() && written) {
+    SDKLogger(error).GetILogger() << "unable to replace " << file.string();
+  }
 }
 
 }  // namespace vantorix_sdk

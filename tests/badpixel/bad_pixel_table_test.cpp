@@ -345,6 +345,8 @@ TEST_F(BprTableTest, UnreadableMapWritesNoTable) {
        "Unable to read the whole file.\n"},
       {"folder", [](const fs::path& p) { fs::create_directory(p); },
        "Unable to read the whole file.\n"},
+      {"long", [](const fs::path& p) { writeFile(p, std::string(640 * 480 + 1, '\1')); },
+       "The file holds more bytes than the map.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

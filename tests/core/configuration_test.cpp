@@ -554,6 +554,21 @@ TEST(ConfigurationFileTest, LoadStopsAtAKeyItCannotRead) {
        std::nullopt,
        {"Unable to read key PORT.bulkParity No such node (PORT.bulkParity)",
         "Unable to read key PORT.bulkParity"}},
+      // Numbers beyond their type.
+      {"CAMERA.GSK", "99999999999", {"conversion of data to type \"i\" failed"}},
+      {"CONFIGURATION.temporalFilter",
+       "256",
+       {"Unable to read key CONFIGURATION.temporalFilter conversion of data to type \"h\" failed",
+        "Unable to read key CONFIGURATION.temporalFilter"}},
+      {"CONFIGURATION.gammaDefault", "1e999", {"conversion of data to type \"d\" failed"}},
+      {"CONFIGURATION.zoomFactorD", "1e39", {"conversion of data to type \"f\" failed"}},
+      {"CONFIGURATION.EdgeGain", "4294967296", {"conversion of data to type \"j\" failed"}},
+      // The stream alone would wrap these round to 4294967295 and 1.
+      {"CONFIGURATION.zoomXres", "-1", {"conversion of data to type \"j\" failed"}},
+      {"CONFIGURATION.VideoOutput",
+       "-4294967295",
+       {"Unable to read key CONFIGURATION.VideoOutput conversion of data to type \"h\" failed",
+        "Unable to read key CONFIGURATION.VideoOutput"}},
   };
   inInitialisedProcess([&] {
     const Configuration old = sampleConfiguration(1);

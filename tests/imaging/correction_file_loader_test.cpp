@@ -112,6 +112,8 @@ std::vector<Refusal> refusals() {
   infinite[0] = std::numeric_limits<double>::infinity();
   cases.push_back({"offset infinite", CorrectionFile::NucOffset,
                    offsetFileBytes(OffsetHeader(4, 3), infinite)});
+  cases.push_back({"offset empty", CorrectionFile::NucOffset, std::string()});
+  cases.push_back({"map empty", CorrectionFile::BprTable, std::string()});
   cases.push_back({"map short", CorrectionFile::BprTable, std::string(11, '\1')});
   cases.push_back({"map long", CorrectionFile::BprTable, std::string(13, '\0')});
   cases.push_back(
