@@ -30,9 +30,9 @@ class CommandCaseTest : public ::testing::Test {
   }
   void setFaults(const vantorix_sim::Faults& faults) { link.camera->setFaults(faults); }
   CameraCommandUartProbe probe() { return CameraCommandUartProbe{*command}; }
-  Lines logged() { return withoutByteEchoes(log.entries()); }
+  Lines logged() { return withoutByteEchoes(log.lines()); }
 
-  vantorix_test::LogCapture log;
+  SeverityLog log;
   SimulatedLink link;
   Configuration config;
   std::unique_ptr<CameraCommand_Uart> command;

@@ -78,6 +78,12 @@ inline Request decode(const Bytes& frame) {
   return req(id, Bytes(frame.begin() + 10, frame.begin() + 10 + frame[1]));
 }
 
+// The library's log records with their severity.
+class SeverityLog : public vantorix_test::LogCapture {
+ public:
+  Lines lines() const { return entries(); }
+};
+
 // Results as text: "1"/"0" for bools, decimal numbers, blanks between parts.
 inline std::string text(bool v) {
   return v ? "1" : "0";

@@ -671,12 +671,12 @@ class CommandSetTest : public ::testing::TestWithParam<Row> {
     log.clear();
     Run out;
     out.result = call(ctx);
-    out.log = withoutByteEchoes(log.entries());
+    out.log = withoutByteEchoes(log.lines());
     out.sent = link.requestsSince(before);
     return out;
   }
 
-  vantorix_test::LogCapture log;
+  SeverityLog log;
   SimulatedLink link;
 };
 
