@@ -280,6 +280,23 @@ TEST(SimCamera, SettingsRoundTrip) {
   EXPECT_FALSE(client.send(MSG_ID_8199, le32(1), &attempts));
 }
 
+// An id outside the dialect, 0 included, is refused with an acknowledgement rather than
+// answered with a data message.
+TEST(SimCamera, IdsOutsideTheDialectAreRefused) {
+  vantorix_sim::SimulatedCamera camera;
+  for (uint32_t id : {0u, 1u, 8191u}) {
+    SCOPED_TRACE(id);
+    MavlinkMessage request{};
+    request.msgid = id;
+    const vantorix_sim::Answer answer = camera.handle(request);
+    EXPECT_TRUE(answer.isAck);
+    EXPECT_EQ(answer.msgid, static_cast<uint32_t>(MSG_ID_ACK));
+    ASSERT_GE(answer.payload.size(), 9u);
+    EXPECT_EQ(get_u32(answer.payload.data(), 0), id);
+    EXPECT_EQ(answer.payload[8], 1);
+  }
+}
+
 TEST(SimCamera, MemoryAreasMoveWithCrc) {
   vantorix_sim::PtyCamera camera;
   ASSERT_TRUE(camera.open());
