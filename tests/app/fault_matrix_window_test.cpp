@@ -568,7 +568,7 @@ TEST_P(WindowFaultTest, ReportsTheFaultAndWorksOnceItIsGone) {
   }
   if (unplugs) {
     // The next tick finds the port gone: disconnected, the ports listed again (none left).
-    for (int i = 0; i < 200 && !sim().unplugged(); ++i) {
+    for (int i = 0; i < 600 && !sim().unplugged(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(sim().unplugged());

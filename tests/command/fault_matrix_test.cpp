@@ -479,6 +479,10 @@ TEST_P(FaultMatrixTest, FailsAsItShouldAndWorksOnceTheFaultIsGone) {
   }
 
   if (row.faults.unplugAfter >= 0) {
+    // The camera hangs up on its own thread once its last answer has drained, which can come
+    // after a short budget gave up.
+    for (int i = 0; i < 300 && !_sim->unplugged(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(_sim->unplugged());
     plug(std::make_unique<PtyCamera>());
   }
