@@ -23,6 +23,7 @@
 #include "command/camera_command_uart.h"
 #include "command/camera_dialect.h"
 #include "serial_ports.h"
+#include "sim_faults.h"
 #include "temp_workdir.h"
 #include "vantorix_sdk/bad_pixel.h"
 
@@ -31,6 +32,7 @@ namespace {
 
 using namespace vantorix_sdk;
 using vantorix_sim::Faults;
+using namespace vantorix_test;
 using vantorix_sim::PtyCamera;
 
 // Which requests of a faulty camera get an answer the library takes, and which the camera acts
@@ -445,48 +447,6 @@ const Action kWriteTable{
 
 // ---- The rows -------------------------------------------------------------------------------
 
-Faults silent() {
-  Faults f;
-  f.silent = true;
-  return f;
-}
-Faults refusing(std::vector<uint32_t> ids = {}) {
-  Faults f;
-  f.refuse = ids.empty();
-  f.refuseIds = std::move(ids);
-  return f;
-}
-Faults noisy() {
-  Faults f;
-  f.noise = 64;
-  return f;
-}
-Faults garbledOnce() {
-  Faults f;
-  f.garble = 1;
-  return f;
-}
-Faults truncated() {
-  Faults f;
-  f.truncate = 1;
-  return f;
-}
-Faults echoing() {
-  Faults f;
-  f.echo = true;
-  return f;
-}
-Faults delayed(int ms) {
-  Faults f;
-  f.delayMs = ms;
-  return f;
-}
-Faults unplugged(int afterRequests) {
-  Faults f;
-  f.unplugAfter = afterRequests;
-  return f;
-}
-
 WindowRow row(const Action& action, const char* fault, const Faults& faults, const ById& answers,
               const ById& acts) {
   return {std::string(action.name) + "_" + fault, &action, faults, answers, acts};
@@ -499,14 +459,14 @@ std::vector<WindowRow> rows() {
   out.push_back(row(kGskPair, "silent", silent(), kNone, kNone));
   out.push_back(row(kMonitoringTick, "silent", silent(), kNone, kNone));
   for (const Action* a : {&kGskPair, &kHorizontalFlip, &kMonitoringTick}) {
-    out.push_back(row(*a, "truncated", truncated(), kNone, kAll));
+    out.push_back(row(*a, "truncated", truncated(1), kNone, kAll));
     out.push_back(row(*a, "delay", delayed(300), kAll, kAll));
   }
   for (const Action* a :
        {&kGskPair, &kHorizontalFlip, &kMonitoringTick, &kApplyUser, &kApplyExpert}) {
     out.push_back(row(*a, "refused", refusing(), kNone, kNone));
-    out.push_back(row(*a, "noise", noisy(), kAll, kAll));
-    out.push_back(row(*a, "garbled_once", garbledOnce(), kAll, kAll));
+    out.push_back(row(*a, "noise", noisy(64), kAll, kAll));
+    out.push_back(row(*a, "garbled_once", garbled(1), kAll, kAll));
     out.push_back(row(*a, "echo", echoing(), kEchoPasses, kAll));
   }
   out.push_back(row(kApplyUser, "delay", delayed(20), kAll, kAll));
@@ -521,8 +481,8 @@ std::vector<WindowRow> rows() {
   out.push_back(quietRead);
   for (const Action* a : {&kReadTable, &kWriteTable}) {
     out.push_back(row(*a, "refused", refusing(), kNone, kNone));
-    out.push_back(row(*a, "noise", noisy(), kAll, kAll));
-    out.push_back(row(*a, "garbled_once", garbledOnce(), kAll, kAll));
+    out.push_back(row(*a, "noise", noisy(64), kAll, kAll));
+    out.push_back(row(*a, "garbled_once", garbled(1), kAll, kAll));
     out.push_back(row(*a, "echo", echoing(), kEchoPasses, kAll));
     out.push_back(row(*a, "delay", delayed(10), kAll, kAll));
   }

@@ -13,6 +13,7 @@
 #include "command_probe.h"
 #include "command_set_support.h"
 #include "fresh_process.h"
+#include "sim_faults.h"
 #include "sim_process.h"
 #include "temp_workdir.h"
 #include "vantorix_sdk/vantorix_sdk.h"
@@ -20,6 +21,9 @@
 using namespace command_set_test;
 
 namespace {
+
+using vantorix_test::refusing;
+using vantorix_test::silent;
 
 class CommandCaseTest : public ::testing::Test {
  protected:
@@ -37,19 +41,6 @@ class CommandCaseTest : public ::testing::Test {
   Configuration config;
   std::unique_ptr<CameraCommand_Uart> command;
 };
-
-vantorix_sim::Faults refusing(std::vector<uint32_t> ids = {}) {
-  vantorix_sim::Faults faults;
-  faults.refuse = ids.empty();
-  faults.refuseIds = std::move(ids);
-  return faults;
-}
-
-vantorix_sim::Faults silent() {
-  vantorix_sim::Faults faults;
-  faults.silent = true;
-  return faults;
-}
 
 // What each attempt at a silent camera leaves in the log before the operation's own line.
 Lines threeSilentAttempts() {

@@ -25,6 +25,7 @@
 #include "imaging/correction_file_writer.h"
 #include "log_capture.h"
 #include "pty_camera.h"
+#include "sim_faults.h"
 #include "temp_workdir.h"
 #include "vantorix_sdk/vantorix_sdk.h"
 
@@ -33,6 +34,7 @@ namespace {
 using namespace command_set_test;
 using vantorix_sim::CameraState;
 using vantorix_sim::Faults;
+using namespace vantorix_test;
 using vantorix_sim::PtyCamera;
 using vantorix_sim::SimulatedCamera;
 
@@ -226,49 +228,6 @@ struct Row {
 
 void PrintTo(const Row& row, std::ostream* out) {
   *out << row.name;
-}
-
-Faults silent() {
-  Faults f;
-  f.silent = true;
-  return f;
-}
-Faults refusing(std::vector<uint32_t> ids = {}) {
-  Faults f;
-  f.refuse = ids.empty();
-  f.refuseIds = std::move(ids);
-  return f;
-}
-Faults noisy(int bytes) {
-  Faults f;
-  f.noise = bytes;
-  return f;
-}
-Faults garbled(int next, int every = 0) {
-  Faults f;
-  f.garble = next;
-  f.garbleEvery = every;
-  return f;
-}
-Faults truncated(int bytes) {
-  Faults f;
-  f.truncate = bytes;
-  return f;
-}
-Faults echoing() {
-  Faults f;
-  f.echo = true;
-  return f;
-}
-Faults delayed(int ms) {
-  Faults f;
-  f.delayMs = ms;
-  return f;
-}
-Faults unplugged(int afterRequests) {
-  Faults f;
-  f.unplugAfter = afterRequests;
-  return f;
 }
 
 // The fault is absorbed: the willing outcome, with the requests the retries took.
