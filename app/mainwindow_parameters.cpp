@@ -120,7 +120,9 @@ void MainWindow::sendWord(QDoubleSpinBox* box, double scale,
 void MainWindow::sendIndex(QComboBox* box, bool (ICameraCommand::*set)(std::uint8_t),
                            const char* ok, const char* ko) {
   if (_command == nullptr) return;
-  _lastResult = (_command->*set)(static_cast<std::uint8_t>(box->currentIndex()));
+  // A blank box (a camera value it does not list) has no index to send.
+  const int index = box->currentIndex();
+  _lastResult = index >= 0 && (_command->*set)(static_cast<std::uint8_t>(index));
   logMessage(_lastResult ? ok : ko);
 }
 
@@ -238,11 +240,10 @@ void MainWindow::sharpeningSendCommand() {
   if (_command == nullptr) return;
   std::uint32_t gain = 0;
   std::uint32_t threshold = 0;
-  _lastResult =
-      toCameraWord(_ui->sharpeningGainEdit->value(), &gain) &&
-      toCameraWord(_ui->SharpeningTHEdit->value(), &threshold) &&
-      _command->set_edge_correction(
-          static_cast<std::uint8_t>(_ui->EdgeCorrectionCB->currentIndex()), gain, threshold);
+  const int type = _ui->EdgeCorrectionCB->currentIndex();
+  _lastResult = type >= 0 && toCameraWord(_ui->sharpeningGainEdit->value(), &gain) &&
+                toCameraWord(_ui->SharpeningTHEdit->value(), &threshold) &&
+                _command->set_edge_correction(static_cast<std::uint8_t>(type), gain, threshold);
   logMessage(_lastResult ? "Configure EDGE CORRECTION OK" : "Configure EDGE CORRECTION KO");
 }
 

@@ -1,4 +1,5 @@
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -128,6 +129,14 @@ bool MainWindow::ReadParamsUser() {
         "Parallel Output", "Parallel output value = ", enabledText},
        {&ICameraCommand::get_mipi_output, &Ui_MainWindow::mipiOutputButton, "MIPI Output",
         "MIPI output value = ", enabledText}});
+
+  // A read shows what the camera holds and changes nothing in it: the combo boxes take the
+  // camera's values without their handlers sending them back (or sending a blank one as 255).
+  const QSignalBlocker videoOutputQuiet(ui->VideoOutputCB);
+  const QSignalBlocker frameRateQuiet(ui->frameRateCB);
+  const QSignalBlocker lutColorQuiet(ui->lutColorEdit);
+  const QSignalBlocker contrastTypeQuiet(ui->contrastTypeEdit);
+  const QSignalBlocker edgeCorrectionQuiet(ui->EdgeCorrectionCB);
 
   ui->VideoOutputCB->setCurrentIndex(_command->get_video_output());
   logMessage("Video output = " + ui->VideoOutputCB->currentText().toStdString());
