@@ -290,7 +290,9 @@ void MainWindow::getTemperature() {
   float temperatures[2] = {0.0f, 0.0f};
   _lastResult = _command->get_temperature(temperatures);
   if (!_lastResult) {
-    _timer->stop();
+    // No old value stands for a current one; the monitoring decides when the camera is gone.
+    _ui->FpgaTempTextEdit->clear();
+    _ui->SensorTempTextEdit->clear();
     return;
   }
   _ui->FpgaTempTextEdit->clear();

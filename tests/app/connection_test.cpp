@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 
@@ -499,6 +500,57 @@ TEST_F(LinkedCameraTest, ReadChangesNothingInTheCamera) {
   EXPECT_GT(requestTotal(), before);
   EXPECT_EQ(ids(changesSince(before)), std::vector<uint32_t>{});
   window->disconnectDevice();
+}
+
+// One lost temperature answer leaves the window watching, its temperature panes cleared rather
+// than frozen; a camera that answers on the next tick goes on being watched. A read that fails
+// on two ticks in a row disconnects, as a failed connection check does.
+TEST_F(LinkedCameraTest, MonitoringOutlivesOneMissedTickAndEndsAfterTwo) {
+  using namespace vantorix_sdk;
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  Ui_MainWindow& ui = probe.ui();
+  connect(probe);
+  ASSERT_TRUE(probe.timer()->isActive());
+  QSignalSpy tick(probe.timer(), &QTimer::timeout);
+
+  // Silent for one tick's three attempts.
+  vantorix_sim::Faults silent;
+  silent.silent = true;
+  _sim.setFaults(silent);
+  ASSERT_TRUE(tick.wait(6000));
+  _sim.setFaults({});
+  EXPECT_FALSE(probe.lastResult());
+  EXPECT_TRUE(probe.timer()->isActive());
+  EXPECT_NE(probe.command(), nullptr);
+  EXPECT_EQ(ui.FpgaTempTextEdit->toPlainText(), "");
+  EXPECT_EQ(ui.SensorTempTextEdit->toPlainText(), "");
+  expectLook(ui, kConnectedLook);
+
+  // Answering again: the next ticks ask and show the temperatures.
+  for (int i = 0; i < 2; ++i) {
+    const std::size_t before = requestTotal();
+    ASSERT_TRUE(tick.wait(3000));
+    EXPECT_EQ(ids(requestsSince(before)), std::vector<uint32_t>{MSG_ID_TEMPERATURE});
+    EXPECT_TRUE(ui.FpgaTempTextEdit->toPlainText().endsWith(" C"));
+    EXPECT_TRUE(ui.SensorTempTextEdit->toPlainText().endsWith(" C"));
+  }
+
+  // Refused on two ticks in a row: the first is forgiven, the second disconnects.
+  vantorix_sim::Faults noTemperature;
+  noTemperature.refuseIds = {MSG_ID_TEMPERATURE};
+  _sim.setFaults(noTemperature);
+  ASSERT_TRUE(tick.wait(3000));
+  EXPECT_NE(probe.command(), nullptr);
+  EXPECT_TRUE(probe.timer()->isActive());
+  EXPECT_FALSE(logLines(probe).contains("No camera connected"));
+  ASSERT_TRUE(tick.wait(3000));
+  EXPECT_EQ(logLines(probe).filter("No camera connected").size(), 1);
+  EXPECT_EQ(probe.command(), nullptr);
+  EXPECT_EQ(probe.camera(), nullptr);
+  EXPECT_FALSE(probe.timer()->isActive());
+  expectLook(ui, kListedLook);
+  _sim.setFaults({});
 }
 
 }  // namespace
