@@ -114,6 +114,7 @@ void MainWindow::sendWord(QDoubleSpinBox* box, double scale,
   if (_command == nullptr) return;
   std::uint32_t word = 0;
   _lastResult = toCameraWord(box->value() * scale, &word) && (_command->*set)(word);
+  takeAsSent(box);
   logMessage(_lastResult ? ok : ko);
 }
 
@@ -244,6 +245,8 @@ void MainWindow::sharpeningSendCommand() {
   _lastResult = type >= 0 && toCameraWord(_ui->sharpeningGainEdit->value(), &gain) &&
                 toCameraWord(_ui->SharpeningTHEdit->value(), &threshold) &&
                 _command->set_edge_correction(static_cast<std::uint8_t>(type), gain, threshold);
+  takeAsSent(_ui->sharpeningGainEdit);
+  takeAsSent(_ui->SharpeningTHEdit);
   logMessage(_lastResult ? "Configure EDGE CORRECTION OK" : "Configure EDGE CORRECTION KO");
 }
 
@@ -252,6 +255,8 @@ void MainWindow::ahcGainSendCommand() {
   _lastResult = _command->set_ahc_gain_limitation(
       static_cast<std::uint8_t>(_ui->AhcBlackGainLimSpin->value()),
       static_cast<std::uint8_t>(_ui->AhcWhiteGainLimSpin->value()));
+  takeAsSent(_ui->AhcBlackGainLimSpin);
+  takeAsSent(_ui->AhcWhiteGainLimSpin);
   logMessage(_lastResult ? "Set AHC GAINS LIMITATION values OK"
                          : "Set AHC GAINS LIMITATION values KO");
 }
@@ -260,6 +265,7 @@ void MainWindow::tempoFilterSendCommand() {
   if (_command == nullptr) return;
   _lastResult =
       _command->set_lut_temporal_filter(static_cast<std::uint8_t>(_ui->TempoFilterSpin->value()));
+  takeAsSent(_ui->TempoFilterSpin);
   logMessage(_lastResult ? "Set LUT TEMPORAL FILTER value OK" : "Set LUT TEMPORAL FILTER value KO");
 }
 

@@ -149,6 +149,7 @@ bool MainWindow::ReadParamsUser() {
 
   const double gamma = _command->get_gamma() / 65536.0;
   GammaUserValueChanged(gamma);
+  takeAsSent(ui->gammaEdit);
   logMessage(line("Gamma value = ", gamma));
 
   uint32_t regions[4][4];  // X1, Y1, X2, Y2 by region type
@@ -181,12 +182,14 @@ bool MainWindow::ReadParamsUser() {
     if (w.enable != nullptr) w.enable->setChecked(regions[r][0] != 0);
     for (int c = 0; c < 4; ++c) {
       w.boxes[c]->setValue(clampToInt(regions[r][c]));
+      takeAsSent(w.boxes[c]);
       logMessage(line(w.label, coordinateNames[c], regions[r][c]));
     }
   }
 
   const double clhe = _command->get_clhe();
   if (ui->clheSlider->value() != nearestInt(clhe)) ui->clheSlider->setValue(nearestInt(clhe));
+  takeAsSent(ui->clheEdit);
   logMessage(line("CLHE value = ", clhe));
 
   ui->lutColorEdit->setCurrentIndex(_command->get_color_lut() & 0xFF);
@@ -198,12 +201,15 @@ bool MainWindow::ReadParamsUser() {
 
   const unsigned temporalFilter = _command->get_lut_temporal_filter();
   ui->TempoFilterSpin->setValue(static_cast<int>(temporalFilter));
+  takeAsSent(ui->TempoFilterSpin);
   logMessage(line("LUT temporal filter = ", temporalFilter));
 
   uint8_t ahc[2] = {0, 0};
   if (_command->get_ahc_gain_limitation(ahc)) {
     ui->AhcBlackGainLimSpin->setValue(ahc[0]);
     ui->AhcWhiteGainLimSpin->setValue(ahc[1]);
+    takeAsSent(ui->AhcBlackGainLimSpin);
+    takeAsSent(ui->AhcWhiteGainLimSpin);
     logMessage(line("AHC black gain limitation = ", unsigned(ahc[0])));
     logMessage(line("AHC white gain limitation = ", unsigned(ahc[1])));
   } else {
@@ -235,6 +241,8 @@ bool MainWindow::ReadParamsUser() {
   ui->EdgeCorrectionCB->setCurrentIndex(edge.type);
   ui->sharpeningGainSlider->setValue(clampToInt(uint64_t{edge.gain} * 10));
   ui->SharpeningTHSlider->setValue(clampToInt(uint64_t{edge.threshold1} * 10));
+  takeAsSent(ui->sharpeningGainEdit);
+  takeAsSent(ui->SharpeningTHEdit);
 
   updateShutterState();
 
@@ -269,6 +277,7 @@ void MainWindow::ReadParamsExpert() {
     const uint32_t value = (_command->*v.get)();
     v.slider->setValue(clampToInt(value));
     v.box->setValue(static_cast<double>(value));
+    takeAsSent(v.box);
     logMessage(line(v.text, value));
   }
 
