@@ -218,13 +218,15 @@ bool MainWindow::ReadParamsUser() {
 
   getTemperature();
 
+  // Without an answer the zoom widgets keep what they showed, rather than the record's defaults.
   ZoomParameters zoom;
-  _command->get_zoom(&zoom);
-  ui->factorZoomEdit->setValue(zoom.factor);
-  ui->methodZoomEdit->setCurrentIndex(zoom.method);
-  ui->xCenterZoomEdit->setValue(zoom.xCenter);
-  ui->yCenterZoomEdit->setValue(zoom.yCenter);
-  logMessage(line("ZOOM factor value = ", zoom.factor));
+  if (_command->get_zoom(&zoom)) {
+    ui->factorZoomEdit->setValue(zoom.factor);
+    ui->methodZoomEdit->setCurrentIndex(zoom.method);
+    ui->xCenterZoomEdit->setValue(zoom.xCenter);
+    ui->yCenterZoomEdit->setValue(zoom.yCenter);
+    logMessage(line("ZOOM factor value = ", zoom.factor));
+  }
 
   uint32_t resolution[2] = {0, 0};
   _command->get_zoom_resolution(resolution);

@@ -553,5 +553,51 @@ TEST_F(LinkedCameraTest, MonitoringOutlivesOneMissedTickAndEndsAfterTwo) {
   _sim.setFaults({});
 }
 
+// A zoom read that fails leaves the four zoom widgets as they were and logs no zoom factor;
+// the read's other lines stay.
+TEST_F(LinkedCameraTest, FailedZoomReadKeepsTheZoomWidgets) {
+  using namespace vantorix_sdk;
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  Ui_MainWindow& ui = probe.ui();
+  connect(probe);
+  ui.factorZoomEdit->setValue(2.5);
+  ui.methodZoomEdit->setCurrentIndex(1);
+  ui.xCenterZoomEdit->setValue(100);
+  ui.yCenterZoomEdit->setValue(200);
+  ui.logView->clear();
+
+  vantorix_sim::Faults noZoom;
+  noZoom.refuseIds = {MSG_ID_ZOOM};
+  _sim.setFaults(noZoom);
+  ui.readParamButtonUser->click();
+  _sim.setFaults({});
+
+  EXPECT_DOUBLE_EQ(ui.factorZoomEdit->value(), 2.5);
+  EXPECT_EQ(ui.methodZoomEdit->currentIndex(), 1);
+  EXPECT_EQ(ui.xCenterZoomEdit->value(), 100);
+  EXPECT_EQ(ui.yCenterZoomEdit->value(), 200);
+  const QStringList log = logLines(probe);
+  EXPECT_TRUE(log.filter("ZOOM factor value = ").isEmpty());
+  const CameraState c = camera();
+  const int resolution = log.indexOf("X zoom resolution = " + QString::number(c.zoomResolutionX));
+  ASSERT_GT(resolution, 0);
+  EXPECT_EQ(log.at(resolution - 1),
+            "AHC white gain limitation = " + QString::number(c.ahcWhiteLimit));
+  expectInOrder(log, {"Y zoom resolution = " + QString::number(c.zoomResolutionY),
+                      "End reading camera parameters"});
+
+  // With an answer, the widgets show the camera's zoom and its line is back.
+  ui.logView->clear();
+  ui.readParamButtonUser->click();
+  EXPECT_DOUBLE_EQ(ui.factorZoomEdit->value(), c.zoomFactor / 65536.0);
+  EXPECT_EQ(ui.methodZoomEdit->currentIndex(), c.zoomMethod);
+  EXPECT_EQ(ui.xCenterZoomEdit->value(), c.zoomXCenter);
+  EXPECT_EQ(ui.yCenterZoomEdit->value(), c.zoomYCenter);
+  EXPECT_TRUE(
+      logLines(probe).contains("ZOOM factor value = " + QString::number(c.zoomFactor / 65536.0)));
+  window->disconnectDevice();
+}
+
 }  // namespace
 }  // namespace steward_test
