@@ -42,6 +42,13 @@ QStyleOptionSlider sliderOption(QSlider* slider) {
   return option;
 }
 
+// Shown and active, so that the focus moves as the user clicks.
+void showActive(QWidget* window) {
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
 // Drags a horizontal slider's handle with the mouse from where it stands to `value`'s place.
 void dragSlider(QSlider* slider, int value) {
   const QStyleOptionSlider option = sliderOption(slider);
@@ -83,10 +90,7 @@ TEST_F(LinkedCameraTest, TheUsersRoadReachesTheCamera) {
   auto window = makeWindow();
   MainWindowProbe probe(*window);
   Ui_MainWindow& ui = probe.ui();
-  // Shown and active, so that the focus moves as the user clicks.
-  window->show();
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  showActive(window.get());
 
   // Scan lists the camera; the user picks it and connects.
   QTest::mouseClick(ui.scanDeviceButton, Qt::LeftButton);
@@ -211,9 +215,7 @@ TEST_F(LinkedCameraTest, LeavingABoxSendsTheValueItsSliderPutThere) {
   auto window = makeWindow();
   MainWindowProbe probe(*window);
   Ui_MainWindow& ui = probe.ui();
-  window->show();
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  showActive(window.get());
   QTest::mouseClick(ui.scanDeviceButton, Qt::LeftButton);
   QTest::mouseClick(ui.connectDeviceButton, Qt::LeftButton);
   ASSERT_NE(probe.command(), nullptr);
