@@ -90,7 +90,13 @@ ImageDataSDK* ImageAlgorithms::convert16to8(const ImageData& image, int mode) {
   // keeps its pixels.
   cv::Mat output;
   if (image._width != 0 && image._height != 0 && image._data != nullptr) {
-    const cv::Mat src(image._height, image._width, CV_16UC1, image._data);
+    // An 8-bit frame (a conversion's result fed back) holds half the bytes of a 16-bit one. Its
+    // levels already fit: the contrast modes work on them as on any others, and every other
+    // mode keeps them as they are.
+    const bool eightBit = image._pixelFormat == 0;
+    const cv::Mat pixels(image._height, image._width, eightBit ? CV_8UC1 : CV_16UC1, image._data);
+    cv::Mat src = pixels;
+    if (eightBit) pixels.convertTo(src, CV_16U);
     switch (mode) {
       case 1: {
         cv::Mat equalized;
@@ -106,7 +112,10 @@ ImageDataSDK* ImageAlgorithms::convert16to8(const ImageData& image, int mode) {
         stretchTo8Bit(src, output, true);
         break;
       default:
-        src.convertTo(output, CV_8U, 1.0 / 257.0);
+        if (eightBit)
+          pixels.copyTo(output);
+        else
+          src.convertTo(output, CV_8U, 1.0 / 257.0);
         break;
     }
   }

@@ -1,9 +1,12 @@
 #include "imaging/image_algorithms.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -89,6 +92,75 @@ TEST(Convert16to8, FrameWithoutPixelsGivesAnEmptyResult) {
       EXPECT_EQ(result->_mean, 0);
     }
   }
+}
+
+// An 8-bit frame whose last pixel is the last byte before a page that cannot be read.
+class GuardedEightBitFrame {
+ public:
+  GuardedEightBitFrame(int width, int height) {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t bytes = static_cast<size_t>(width) * height;
+    const size_t framePages = (bytes + page - 1) / page * page;
+    _size = framePages + page;
+    void* mapped =
+        ::mmap(nullptr, _size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::runtime_error("mmap failed");
+    _base = static_cast<uint8_t*>(mapped);
+    if (::mprotect(_base + framePages, page, PROT_NONE) != 0)
+      throw std::runtime_error("mprotect failed");
+    pixels = _base + framePages - bytes;
+    for (size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<uint8_t>(i % 251);
+    header._width = static_cast<uint16_t>(width);
+    header._height = static_cast<uint16_t>(height);
+    header._data = pixels;
+    header._pixelFormat = 0;
+  }
+  ~GuardedEightBitFrame() { ::munmap(_base, _size); }
+  GuardedEightBitFrame(const GuardedEightBitFrame&) = delete;
+  GuardedEightBitFrame& operator=(const GuardedEightBitFrame&) = delete;
+
+  uint8_t* pixels = nullptr;
+  ImageData header;
+
+ private:
+  uint8_t* _base = nullptr;
+  size_t _size = 0;
+};
+
+TEST(Convert16to8, EightBitFrameIsReadAsEightBit) {
+  // Read as 16-bit, the frame would run into the guard page: each mode runs in a process of
+  // its own so that a crash is a failure of that mode.
+  vantorix_test::TempWorkdir folder;
+  GuardedEightBitFrame frame(64, 64);
+  for (int mode : {0, 1, 2, 3}) {
+    const int status = vantorix_test::runInFreshProcess(folder.path(), [&] {
+      ImageAlgorithms algorithms;
+      const ImageDataSDK* result = algorithms.convert16to8(frame.header, mode);
+      return result->_width == 64 && result->_height == 64 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << "mode " << mode;
+  }
+
+  // The contrast modes treat the 8-bit levels as any others; every other mode keeps them.
+  struct Case {
+    int mode;
+    Bytes expected;
+  };
+  Bytes narrow = {10, 20, 30, 40, 30, 10};
+  ImageData header;
+  header._width = 3;
+  header._height = 2;
+  header._data = narrow.data();
+  header._pixelFormat = 0;
+  ImageAlgorithms algorithms;
+  for (const Case& c : {Case{0, {10, 20, 30, 40, 30, 10}}, Case{7, {10, 20, 30, 40, 30, 10}},
+                        Case{3, {0, 85, 170, 255, 170, 0}}, Case{1, {0, 64, 191, 255, 191, 0}},
+                        Case{2, {0, 64, 191, 255, 191, 0}}}) {
+    const ImageDataSDK* result = algorithms.convert16to8(header, c.mode);
+    EXPECT_EQ(pixelsOf(result), c.expected) << "mode " << c.mode;
+    EXPECT_EQ(result->_pixelFormat, 0u);
+  }
+  EXPECT_EQ(narrow, (Bytes{10, 20, 30, 40, 30, 10}));
 }
 
 TEST(Convert16to8, StatisticsAreTruncatedAndHeaderIsEightBit) {
