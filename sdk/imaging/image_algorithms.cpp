@@ -17,17 +17,44 @@ namespace {
 
 const int kLevels14Bit = 16384;
 
-// src x 255 / (max - min), less the minimum when asked. A flat image has no contrast to stretch
-// and comes out black instead of dividing by zero.
-void stretchTo8Bit(const cv::Mat& src, cv::Mat& dst, bool subtractMinimum) {
+// src x 255 / max. A flat image has no contrast to stretch and comes out black instead of
+// dividing by zero.
+void scaleTo8Bit(const cv::Mat& src, cv::Mat& dst) {
   double low = 0, high = 0;
   cv::minMaxLoc(src, &low, &high);
   if (high == low) {
     dst = cv::Mat::zeros(src.size(), CV_8UC1);
     return;
   }
-  const double scale = 255.0 / (high - low);
-  src.convertTo(dst, CV_8U, scale, subtractMinimum ? -low * scale : 0.0);
+  src.convertTo(dst, CV_8U, 255.0 / (high - low), 0.0);
+}
+
+// (src - min) x 255 / (max - min), rounded half to even. Worked out in integers through a table
+// over the frame's range: in floating point, src x s - min x s lands beside an exact half and
+// rounds it away from the even level. A flat image comes out black.
+void stretchTo8Bit(const cv::Mat& src, cv::Mat& dst) {
+  double low = 0, high = 0;
+  cv::minMaxLoc(src, &low, &high);
+  if (high == low) {
+    dst = cv::Mat::zeros(src.size(), CV_8UC1);
+    return;
+  }
+  const int base = static_cast<int>(low);
+  const int range = static_cast<int>(high) - base;
+  std::vector<uint8_t> lut(static_cast<size_t>(range) + 1);
+  for (int d = 0; d <= range; ++d) {
+    const int scaled = d * 255;
+    int level = scaled / range;
+    const int twice = 2 * (scaled % range);
+    if (twice > range || (twice == range && level % 2 != 0)) ++level;
+    lut[static_cast<size_t>(d)] = static_cast<uint8_t>(level);
+  }
+  dst.create(src.size(), CV_8UC1);
+  for (int row = 0; row < src.rows; ++row) {
+    const uint16_t* in = src.ptr<uint16_t>(row);
+    uint8_t* out = dst.ptr<uint8_t>(row);
+    for (int column = 0; column < src.cols; ++column) out[column] = lut[in[column] - base];
+  }
 }
 
 uint16_t truncated(double value) {
@@ -101,15 +128,15 @@ ImageDataSDK* ImageAlgorithms::convert16to8(const ImageData& image, int mode) {
       case 1: {
         cv::Mat equalized;
         equalizeHistogram(kLevels14Bit, src, equalized);
-        stretchTo8Bit(equalized, output, false);
+        scaleTo8Bit(equalized, output);
         break;
       }
       case 2:
-        stretchTo8Bit(src, output, true);
+        stretchTo8Bit(src, output);
         cv::equalizeHist(output, output);
         break;
       case 3:
-        stretchTo8Bit(src, output, true);
+        stretchTo8Bit(src, output);
         break;
       default:
         if (eightBit)

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <stdexcept>
@@ -65,6 +66,41 @@ TEST(Convert16to8, StretchThenStandardEqualisation) {
   const std::vector<uint16_t> values = {0, 10, 1000, 1000};
   EXPECT_EQ(convert(values, 3), (Bytes{0, 3, 255, 255}));
   EXPECT_EQ(convert(values, 2), (Bytes{0, 85, 255, 255}));
+}
+
+TEST(Convert16to8, StretchRoundsExactHalvesToEven) {
+  struct Case {
+    std::vector<uint16_t> values;
+    int mode;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      // (4240 - 3610) x 255 / 900 = 178.5 goes to 178; 632 x 255 / 900 = 179.07 to 179.
+      {{3610, 4510, 4240, 4242}, 3, {0, 255, 178, 179}},
+      // Two levels, not one, for the equalisation to spread.
+      {{3610, 4510, 4240, 4242}, 2, {0, 255, 85, 170}},
+      // 0.5, 1.5, 2.5 and 3.5
+      {{0, 510, 1, 3, 5, 7}, 3, {0, 255, 0, 2, 2, 4}},
+      {{1000, 1002, 1001}, 3, {0, 255, 128}},
+      {{9000, 9510, 9001, 9003}, 3, {0, 255, 0, 2}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(convert(c.values, c.mode), c.expected)
+        << "mode " << c.mode << ", from " << c.values[0] << " to " << c.values[1];
+
+  // Every value of a range against the exact quotient: an integer over the range is computed
+  // exactly in double precision, and a half stays a half for nearbyint to take to even.
+  for (int low : {0, 3610, 12000}) {
+    for (int range : {2, 510, 900, 1020, 4001}) {
+      std::vector<uint16_t> values;
+      Bytes expected;
+      for (int v = low; v <= low + range; ++v) {
+        values.push_back(static_cast<uint16_t>(v));
+        expected.push_back(static_cast<uint8_t>(std::nearbyint((v - low) * 255.0 / range)));
+      }
+      EXPECT_EQ(convert(values, 3), expected) << "from " << low << " over " << range;
+    }
+  }
 }
 
 TEST(Convert16to8, FlatFramesComeOutBlackInContrastModes) {
