@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
@@ -13,6 +14,8 @@
 
 #include "correction_files.h"
 #include "fresh_process.h"
+#include "reference_imaging.h"
+#include "synthetic_frames.h"
 #include "temp_workdir.h"
 #include "vantorix_sdk/logging.h"
 #include "vantorix_sdk/sdk_root.h"
@@ -229,6 +232,70 @@ TEST(Convert16to8, ASharedCopyOfThePreviousResultKeepsItsPixels) {
   EXPECT_NE(next->_data, kept._data);
   EXPECT_EQ(pixelsOf(&kept), (Bytes{0, 0, 0, 1}));
   EXPECT_EQ(pixelsOf(next), Bytes(4, 255));
+}
+
+// Detector frames of several shapes: a full-size smooth scene with hot and dead pixels, an odd
+// size whose rows end off the vector width, and one with values above 14 bits.
+std::vector<cv::Mat> detectorFrames() {
+  std::vector<cv::Mat> frames;
+  vantorix_test::SensorModel model;
+  model.hotPixels = 40;
+  model.deadPixels = 20;
+  vantorix_test::SyntheticSensor sensor(model);
+  frames.push_back(sensor.frame(sensor.smoothScene(4000.0)));
+  model.width = 203;
+  model.height = 61;
+  model.seed = 7;
+  vantorix_test::SyntheticSensor small(model);
+  frames.push_back(small.frame(small.smoothScene(9000.0)));
+  cv::Mat high = small.frame(small.flatScene(12000.0));
+  high.at<uint16_t>(3, 5) = 20000;
+  high.at<uint16_t>(30, 100) = 65535;
+  high.at<uint16_t>(60, 202) = 16384;
+  frames.push_back(high);
+  return frames;
+}
+
+TEST(Convert16to8, FastPathsMatchTheReferenceBitForBit) {
+  ImageAlgorithms algorithms;
+  for (const cv::Mat& frame : detectorFrames()) {
+    const ImageData header = vantorix_test::frameHeader(frame);
+    for (int mode : {0, 1, 2, 3}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + ", " + std::to_string(frame.cols) + " x " +
+                   std::to_string(frame.rows));
+      const cv::Mat expected = vantorix_test::referenceConvert16to8(frame, mode);
+      const ImageDataSDK* result = algorithms.convert16to8(header, mode);
+      ASSERT_EQ(result->_image.size(), expected.size());
+      EXPECT_EQ(cv::countNonZero(result->_image != expected), 0);
+      double low = 0, high = 0;
+      cv::minMaxLoc(expected, &low, &high);
+      cv::Scalar mean, deviation;
+      cv::meanStdDev(expected, mean, deviation);
+      EXPECT_EQ(result->_min, static_cast<uint16_t>(low));
+      EXPECT_EQ(result->_max, static_cast<uint16_t>(high));
+      EXPECT_EQ(result->_mean, static_cast<uint16_t>(mean[0]));
+      EXPECT_EQ(result->_stdDev, static_cast<uint16_t>(deviation[0]));
+    }
+    cv::Mat equalized, reference;
+    algorithms.equalizeHistogram(16384, frame, equalized);
+    vantorix_test::referenceEqualizeHistogram(16384, frame, reference);
+    EXPECT_EQ(cv::countNonZero(equalized != reference), 0);
+  }
+}
+
+TEST(HistogramData, FastCountMatchesTheReferenceBitForBit) {
+  for (const cv::Mat& frame : detectorFrames()) {
+    // 8-bit pixels: the same bytes read as twice as many 8-bit pixels.
+    const cv::Mat narrow(frame.rows, frame.cols * 2, CV_8UC1, frame.data);
+    for (uint32_t format : {0u, 1u, 2u}) {
+      SCOPED_TRACE("format " + std::to_string(format) + ", " + std::to_string(frame.cols));
+      const ImageData header = vantorix_test::frameHeader(format == 0 ? narrow : frame, format);
+      HistogramData histogram;
+      histogram.refresh(header);
+      const auto expected = vantorix_test::referenceHistogram(header);
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), histogram.get_histogram()));
+    }
+  }
 }
 
 TEST(EqualizeHistogram, SingleLevelFillsThatLevel) {
