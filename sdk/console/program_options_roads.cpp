@@ -169,13 +169,20 @@ int VantorixProgramOptions::runDevice(const Request& request,
   if (isOneOf(action, {"startnucoffset", "startnucgain"})) {
     return runCalibrationAction(action, camera.get(), parsed, values);
   }
+  if (!action.empty()) {
+    std::cout << "Error " << action << " is run on the --serialport road only !" << std::endl;
+    return kConsoleUsageError;
+  }
   return kConsoleDone;
 }
 
 int VantorixProgramOptions::runCommandAction(const Request& request, ICameraCommand* command,
                                              const po::options_description& options) {
   // A device camera holds a command object only once its channel is open.
-  if (command == nullptr) return kConsoleDone;
+  if (command == nullptr) {
+    std::cout << "Error the camera has no command channel !" << std::endl;
+    return kConsoleNoCamera;
+  }
   logOptionsDescription(options, false);
   if (request.action == "setdefaultparam") {
     const bool applied = command->set_camera_parameters();

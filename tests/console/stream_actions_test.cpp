@@ -149,4 +149,14 @@ TEST_F(StreamActions, GainCalibrationWaitsForALinePerCalibrationObject) {
   EXPECT_EQ(fs::file_size(_dir.path() / "gain.bin"), std::size_t(kWidth * kHeight * 8));
 }
 
+TEST_F(StreamActions, CommandActionsWithoutTheirChannelFail) {
+  const ConsoleRun serialOnly = console({"getresolution"});
+  EXPECT_EQ(serialOnly.exitCode, 1);
+  EXPECT_TRUE(printed(serialOnly, "Error getresolution is run on the --serialport road only !"));
+  // The stand-in has a stream but no command channel.
+  const ConsoleRun reading = console({"getgsk"});
+  EXPECT_EQ(reading.exitCode, 2);
+  EXPECT_TRUE(printed(reading, "Error the camera has no command channel !"));
+}
+
 }  // namespace
