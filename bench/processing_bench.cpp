@@ -1,5 +1,7 @@
 // Per-frame processing of a 640 x 480 14-bit frame: each stage, the whole, and a plain copy of
-// the same frame for scale. One thread: OpenCV's own threads are switched off.
+// the same frame for scale. The Before_ figures run the display conversion and the histogram
+// the plain way the library first did them, for a before and after from one run. One thread:
+// OpenCV's own threads are switched off.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <ostream>
 #include <random>
 #include <streambuf>
@@ -19,6 +22,7 @@
 #include "core/camera.h"
 #include "imaging/camera_processing.h"
 #include "imaging/image_algorithms.h"
+#include "reference_imaging.h"
 #include "vantorix_sdk/image_data_sdk.h"
 
 using namespace vantorix_sdk;
@@ -144,6 +148,40 @@ struct HistogramObserver : IObserver<HistogramData> {
   }
 };
 
+// The display conversion as the library first did it: mode 3 in one scaled conversion (which
+// rounds some halves up), mode 1 through the image library's histogram; a new buffer and the
+// output's statistics each time.
+cv::Mat previousConvert16to8(const ImageData& frame, int mode, uint16_t stats[4]) {
+  const cv::Mat src(frame._height, frame._width, CV_16UC1, frame._data);
+  cv::Mat output;
+  if (mode == 3) {
+    double low = 0, high = 0;
+    cv::minMaxLoc(src, &low, &high);
+    const double scale = 255.0 / (high - low);
+    src.convertTo(output, CV_8U, scale, -low * scale);
+  } else {
+    output = vantorix_test::referenceConvert16to8(src, mode);
+  }
+  double low = 0, high = 0;
+  cv::minMaxLoc(output, &low, &high);
+  cv::Scalar mean, stdDev;
+  cv::meanStdDev(output, mean, stdDev);
+  stats[0] = static_cast<uint16_t>(low);
+  stats[1] = static_cast<uint16_t>(high);
+  stats[2] = static_cast<uint16_t>(mean[0]);
+  stats[3] = static_cast<uint16_t>(stdDev[0]);
+  return output;
+}
+
+// The display and the histogram of each corrected frame, the way they were first done.
+struct PreviousDisplayAndHistogram : IObserver<ImageData> {
+  void UpdateData(ImageData* frame) override {
+    uint16_t stats[4];
+    benchmark::DoNotOptimize(previousConvert16to8(*frame, 3, stats).data);
+    benchmark::DoNotOptimize(vantorix_test::referenceHistogram(*frame)[0]);
+  }
+};
+
 void setFrameRate(benchmark::State& state) {
   state.counters["frames/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -210,6 +248,13 @@ void Stage4_Histogram16(benchmark::State& state) {
 }
 BENCHMARK(Stage4_Histogram16);
 
+void Before_Histogram16(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(vantorix_test::referenceHistogram(scene().header16));
+  setFrameRate(state);
+}
+BENCHMARK(Before_Histogram16);
+
 // mode 3: min-max stretch; mode 1: own 14-bit equalisation; mode 0: division by 257.
 void Stage5_Convert16to8(benchmark::State& state) {
   ImageAlgorithms algorithms;
@@ -218,6 +263,15 @@ void Stage5_Convert16to8(benchmark::State& state) {
   setFrameRate(state);
 }
 BENCHMARK(Stage5_Convert16to8)->Arg(3)->Arg(1)->Arg(0);
+
+void Before_Convert16to8(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));
+  uint16_t stats[4];
+  for (auto _ : state)
+    benchmark::DoNotOptimize(previousConvert16to8(scene().header16, mode, stats).data);
+  setFrameRate(state);
+}
+BENCHMARK(Before_Convert16to8)->Arg(3)->Arg(1);
 
 // ---- the whole frame, published to the camera's frame list as a frame source does ----
 
@@ -242,6 +296,17 @@ void WholeFrame_Display8bitAndHistogram(benchmark::State& state) {
   setFrameRate(state);
 }
 BENCHMARK(WholeFrame_Display8bitAndHistogram);
+
+void Before_WholeFrame_Display8bitAndHistogram(benchmark::State& state) {
+  Rig rig;
+  PreviousDisplayAndHistogram display;
+  rig.processing->registerImageDataObserver(&display);
+  ImageData frame = scene().header16;
+  for (auto _ : state) rig.camera.imageDataObservable().NotifyObservers(&frame);
+  rig.processing->unregisterAllObservers();
+  setFrameRate(state);
+}
+BENCHMARK(Before_WholeFrame_Display8bitAndHistogram);
 
 }  // namespace
 

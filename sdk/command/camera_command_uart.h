@@ -41,6 +41,9 @@ class CameraCommand_Uart final : public ICameraCommand {
   uint8_t* begin_request(uint32_t msgid);
   // Finalises the request begun with begin_request and runs the exchange.
   bool exchange(int budget = kBudget, int* attempts = nullptr);
+  // Whether the last exchange got its answer: the getters return the value last known either
+  // way.
+  bool last_exchange_answered() const { return _lastExchangeAnswered; }
 
   bool reserved_0() override;
   bool set_camera_parameters() override;
@@ -152,6 +155,7 @@ class CameraCommand_Uart final : public ICameraCommand {
 
   MavlinkMessage _message{};
   uint8_t _channel = 0;
+  bool _lastExchangeAnswered = false;
   bool _bprOn = false;
   bool _gainOn = false;
   bool _offsetOn = false;

@@ -90,6 +90,7 @@ bool CameraCommand_Uart::exchange(int budget, int* attempts) {
                    entry->min_msg_len, entry->max_msg_len, entry->crc_extra);
   const bool ok = send_message(&_message, budget, &made);
   if (attempts != nullptr) *attempts = made;
+  _lastExchangeAnswered = ok;
   return ok;
 }
 

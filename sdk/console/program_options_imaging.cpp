@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
+#include <limits>
 #include <thread>
 
 #include "console/vantorix_program_options.h"
@@ -17,8 +20,29 @@ namespace vantorix_sdk {
 
 namespace {
 
-constexpr std::chrono::milliseconds kRecordingTime(20000);
 constexpr std::chrono::milliseconds kCalibrationPoll(100);
+
+// A bare file name is one in the working folder: the writers take an empty folder for a missing
+// one.
+std::string inWorkingFolder(const std::string& path) {
+  return std::filesystem::path(path).has_parent_path() ? path : "./" + path;
+}
+
+// Follows a calibration step through its progress records, which come with the frames: a start
+// that was refused publishes none.
+class StepWatch : public IObserver<CalibrationData> {
+ public:
+  explicit StepWatch(eCalibrationInProgress after) : _after(after) {}
+  void UpdateData(CalibrationData* progress) override {
+    if (progress->_framesRemaining == 0 && progress->_calibrationInProgress == _after)
+      _completed = true;
+  }
+  bool completed() const { return _completed; }
+
+ private:
+  const eCalibrationInProgress _after;
+  std::atomic<bool> _completed{false};
+};
 
 // A step needs nbFramesNuc frames from the camera; when they stop coming the wait must end.
 std::chrono::milliseconds calibrationStepLimit() {
@@ -44,22 +68,29 @@ bool openStream(ICamera* camera) {
   return false;
 }
 
-// Runs one calibration step to its end or to the limit, then stops the acquisition. False when
-// the step was still running at the limit.
-bool runStep(ICamera* camera, ICameraCalibration* calibration, void (ICameraCalibration::*start)(),
-             eCalibrationInProgress step) {
+enum class StepOutcome { Completed, Refused, Unfinished };
+
+// Runs one calibration step to its end or to the limit, then stops the acquisition.
+StepOutcome runStep(ICamera* camera, ICameraCalibration* calibration,
+                    void (ICameraCalibration::*start)(), eCalibrationInProgress step,
+                    eCalibrationInProgress after) {
+  StepWatch watch(after);
+  calibration->registerCalibrationDataObserver(&watch);
   (calibration->*start)();
-  const bool finished = waitForStep(calibration, step);
+  const bool ended = waitForStep(calibration, step);
   camera->stopAcquisition();
-  return finished;
+  calibration->unregisterCalibrationDataObserver(&watch);
+  if (!ended) return StepOutcome::Unfinished;
+  return watch.completed() ? StepOutcome::Completed : StepOutcome::Refused;
 }
 
-// The operator puts the named calibration object in front of the camera.
+// The operator puts the named calibration object in front of the camera. The whole line is
+// read: the Enter that ends it must not answer the next question.
 void askForObject(const char* object) {
   std::cout << "Please set up the " << object
             << " calibration object in front of the camera and press any key to continue"
             << std::endl;
-  std::cin.get();
+  std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
 }
 
 }  // namespace
@@ -75,10 +106,10 @@ int VantorixProgramOptions::runProcessingAction(const std::string& action, ICame
   SDKLogger(info).GetILogger() << "Save current image to file " << path;
   if (camera->startAcquisition()) {
     if (action == "saveimage") {
-      if (!processing->saveImage(path.c_str())) code = kConsoleCameraFailed;
+      if (!processing->saveImage(inWorkingFolder(path).c_str())) code = kConsoleCameraFailed;
     } else {
       processing->startRecordToFiles("./", path.c_str());
-      std::this_thread::sleep_for(kRecordingTime);
+      std::this_thread::sleep_for(_recordingTime);
       processing->stopRecordToFiles();
     }
   } else {
@@ -98,29 +129,33 @@ int VantorixProgramOptions::runCalibrationAction(const std::string& action, ICam
   SDKLogger(info).GetILogger() << "Save computed NUC to file " << path;
   camera->stopAcquisition();
 
-  bool finished = false;
+  StepOutcome outcome = StepOutcome::Refused;
   if (action == "startnucoffset") {
-    finished =
-        runStep(camera, calibration, &ICameraCalibration::startNUCOffset, NUC_Offset_Calibration);
+    outcome = runStep(camera, calibration, &ICameraCalibration::startNUCOffset,
+                      NUC_Offset_Calibration, NothingTodo);
   } else {
     askForObject("cold");
-    finished = runStep(camera, calibration, &ICameraCalibration::startNUCGainStep1,
-                       NUC_Gain_Calibration_Step1);
-    if (finished) {
+    outcome = runStep(camera, calibration, &ICameraCalibration::startNUCGainStep1,
+                      NUC_Gain_Calibration_Step1, NUC_Gain_Calibration_Step1_Done);
+    if (outcome == StepOutcome::Completed) {
       askForObject("hot");
-      finished = runStep(camera, calibration, &ICameraCalibration::startNUCGainStep2,
-                         NUC_Gain_Calibration_Step2);
+      outcome = runStep(camera, calibration, &ICameraCalibration::startNUCGainStep2,
+                        NUC_Gain_Calibration_Step2, NothingTodo);
     }
   }
 
   int code = kConsoleDone;
-  if (finished) {
+  if (outcome == StepOutcome::Completed) {
     std::cout << "Saving NUC binary to file" << std::endl;
     if (action == "startnucoffset") {
-      calibration->saveNUCOffset(path.c_str());
+      calibration->saveNUCOffset(inWorkingFolder(path).c_str());
     } else {
-      calibration->saveNUCGain(path.c_str());
+      calibration->saveNUCGain(inWorkingFolder(path).c_str());
     }
+  } else if (outcome == StepOutcome::Refused) {
+    // Nothing was computed: an earlier file of that name stays as it is.
+    std::cout << "Error the calibration did not start, see logs for details !" << std::endl;
+    code = kConsoleCameraFailed;
   } else {
     // No frames came: nothing to save, and the calibration must not keep waiting for them.
     calibration->stopCalibration();

@@ -2,6 +2,7 @@
 #include <iostream>
 #include <string>
 
+#include "command/camera_command_uart.h"
 #include "console/console_camera_lease.h"
 #include "console/vantorix_program_options.h"
 #include "vantorix_sdk/camera.h"
@@ -25,29 +26,73 @@ bool isOneOf(const std::string& action, std::initializer_list<const char*> names
 
 }  // namespace
 
-bool printCameraReading(const std::string& action, ICameraCommand* command) {
+namespace {
+
+// Whether the camera answered the command object's last request. Only the library's own
+// command object can tell; any other is taken at its word.
+bool answered(ICameraCommand* command) {
+  const auto* own = dynamic_cast<const CameraCommand_Uart*>(command);
+  return own == nullptr || own->last_exchange_answered();
+}
+
+// The getters give the value last known when the camera is silent: that is not the camera's.
+Reading noAnswer(const std::string& action) {
+  std::cout << "Error the camera did not answer " << action << " !" << std::endl;
+  return Reading::NoAnswer;
+}
+
+Reading printValue(ICameraCommand* command, const std::string& action, const char* label,
+                   uint32_t value) {
+  if (!answered(command)) return noAnswer(action);
+  std::cout << label << value << std::endl;
+  return Reading::Printed;
+}
+
+}  // namespace
+
+Reading printCameraReading(const std::string& action, ICameraCommand* command) {
   if (action == "getfirmwareversion") {
     uint32_t word = 0;
     command->get_firmware_version(&word);
+    if (!answered(command)) return noAnswer(action);
     std::cout << "RISC-V version = " << (word & 0xFFFFu) << std::endl;
     std::cout << "FPGA version = " << (word >> 16) << std::endl;
   } else if (action == "getresolution") {
-    std::cout << "WIDTH = " << command->get_width() << std::endl;
-    std::cout << "HEIGHT = " << command->get_height() << std::endl;
+    const uint32_t width = command->get_width();
+    if (!answered(command)) return noAnswer(action);
+    const uint32_t height = command->get_height();
+    if (!answered(command)) return noAnswer(action);
+    std::cout << "WIDTH = " << width << std::endl;
+    std::cout << "HEIGHT = " << height << std::endl;
   } else if (action == "ping") {
     std::cout << "ping camera serial port " << (command->ping() ? "OK" : "KO") << std::endl;
   } else if (action == "getgsk") {
-    std::cout << "Current GSK = " << command->get_gsk() << std::endl;
+    return printValue(command, action, "Current GSK = ", command->get_gsk());
   } else if (action == "getgfid") {
-    std::cout << "Current GFID = " << command->get_gfid() << std::endl;
+    return printValue(command, action, "Current GFID = ", command->get_gfid());
   } else if (action == "gettint") {
-    std::cout << "Current TINT = " << command->get_integration_time() << std::endl;
+    return printValue(command, action, "Current TINT = ", command->get_integration_time());
   } else if (action == "getgms") {
-    std::cout << "Current GMS = " << command->get_gms() << std::endl;
+    return printValue(command, action, "Current GMS = ", command->get_gms());
   } else {
-    return false;
+    return Reading::NotAReading;
   }
-  return true;
+  return Reading::Printed;
+}
+
+bool isConsoleAction(const std::string& action) {
+  return isOneOf(action, {"getfirmwareversion", "getresolution", "ping", "getgsk", "getgfid",
+                          "gettint", "getgms", "setdefaultparam", "gettemperature"}) ||
+         isStreamAction(action);
+}
+
+bool isStreamAction(const std::string& action) {
+  return isOneOf(action, {"saveimage", "startrecordtofiles", "startnucoffset", "startnucgain"});
+}
+
+int reportUnknownAction(const std::string& action) {
+  std::cout << "Error unknown action " << action << std::endl;
+  return kConsoleUsageError;
 }
 
 int VantorixProgramOptions::runSerialPort(const Request& request,
@@ -71,8 +116,32 @@ int VantorixProgramOptions::runSerialPort(const Request& request,
     std::cout << "Set GSK :" << request.gsk << " ACK : " << (acknowledged ? 1 : 0) << std::endl;
     if (!acknowledged) code = kConsoleCameraFailed;
   }
-  printCameraReading(request.action, command);
+  const std::string& action = request.action;
+  if (isStreamAction(action)) {
+    // The serial port carries commands only: images and calibrations need the camera's stream.
+    std::cout << "Error " << action << " needs the camera's stream, which the serial port "
+              << "does not carry !" << std::endl;
+    return kConsoleCameraFailed;
+  }
+  switch (printCameraReading(action, command)) {
+    case Reading::NoAnswer:
+      return kConsoleNoCamera;
+    case Reading::NotAReading:
+      if (action == "setdefaultparam") {
+        std::cout << "Error setdefaultparam is run on the --mac and --ip road only !" << std::endl;
+        return kConsoleUsageError;
+      }
+      if (!action.empty()) return reportUnknownAction(action);
+      break;
+    case Reading::Printed:
+      break;
+  }
   return code;
+}
+
+ICamera* VantorixProgramOptions::createDeviceCamera(IVantorixSdk* root, const std::string& mac,
+                                                    const std::string& ip) {
+  return root->createCameraForDevice(mac.c_str(), ip.c_str());
 }
 
 int VantorixProgramOptions::runDevice(const Request& request,
@@ -82,8 +151,7 @@ int VantorixProgramOptions::runDevice(const Request& request,
   SDKLogger(info).GetILogger() << "IP ADDRESS : " << request.ip;
   IVantorixSdk* root = VantorixSdk::get_instance();
   root->getDevicesInfoList();
-  ConsoleCameraLease camera(root,
-                            root->createCameraForDevice(request.mac.c_str(), request.ip.c_str()));
+  ConsoleCameraLease camera(root, createDeviceCamera(root, request.mac, request.ip));
   if (!camera) {
     std::cout << "Error camera not found !" << std::endl;
     SDKLogger(error).GetILogger() << "Camera not found !";
@@ -101,21 +169,33 @@ int VantorixProgramOptions::runDevice(const Request& request,
   if (isOneOf(action, {"startnucoffset", "startnucgain"})) {
     return runCalibrationAction(action, camera.get(), parsed, values);
   }
+  if (!action.empty()) {
+    std::cout << "Error " << action << " is run on the --serialport road only !" << std::endl;
+    return kConsoleUsageError;
+  }
   return kConsoleDone;
 }
 
 int VantorixProgramOptions::runCommandAction(const Request& request, ICameraCommand* command,
                                              const po::options_description& options) {
   // A device camera holds a command object only once its channel is open.
-  if (command == nullptr) return kConsoleDone;
+  if (command == nullptr) {
+    std::cout << "Error the camera has no command channel !" << std::endl;
+    return kConsoleNoCamera;
+  }
   logOptionsDescription(options, false);
   if (request.action == "setdefaultparam") {
     const bool applied = command->set_camera_parameters();
     std::cout << "Set camera parameters from Configuration.ini : done" << std::endl;
     return applied ? kConsoleDone : kConsoleCameraFailed;
   }
-  if (!printCameraReading(request.action, command)) {
-    std::cout << "Error unknown action " << request.action << std::endl;
+  switch (printCameraReading(request.action, command)) {
+    case Reading::NoAnswer:
+      return kConsoleNoCamera;
+    case Reading::NotAReading:
+      return reportUnknownAction(request.action);
+    case Reading::Printed:
+      break;
   }
   return kConsoleDone;
 }

@@ -90,7 +90,12 @@ int VantorixProgramOptions::run(int argc, char** argv) {
     if (request.gskGiven) request.gsk = values["gsk"].as<int>();
 
     int code = kConsoleDone;
-    if (!request.serialPort.empty()) {
+    const bool road = !request.serialPort.empty() || (!request.mac.empty() && !request.ip.empty());
+    if (road && !request.action.empty() && !isConsoleAction(request.action)) {
+      // A misspelt action must not pass for one that ran.
+      code = reportUnknownAction(request.action);
+      std::cout << "The actions are listed by " << applicationName << " -h" << std::endl;
+    } else if (!request.serialPort.empty()) {
       code = runSerialPort(request, options);
     } else if (!request.mac.empty() && !request.ip.empty()) {
       code = runDevice(request, options, parsed, values);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/program_options.hpp>
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@ namespace vantorix_sdk {
 
 class ICamera;
 class ICameraCommand;
+class IVantorixSdk;
 
 // One option as the usage text shows it.
 class OptionDescription {
@@ -37,14 +39,18 @@ void cleanRequiredOptionName(boost::program_options::required_option& error);
 enum ConsoleExitCode : int {
   kConsoleDone = 0,
   kConsoleUsageError = 1,    // bad command line, or an action that threw
-  kConsoleNoCamera = 2,      // the serial port did not open, or the device was not found
-  kConsoleCameraFailed = 3,  // the camera refused a command, or a calibration never finished
+  kConsoleNoCamera = 2,      // the serial port did not open, the device was not found, or the
+                             // camera did not answer a reading
+  kConsoleCameraFailed = 3,  // the camera refused a command, its stream did not open, or a
+                             // calibration was refused or never finished
 };
 
 // The console test harness: parses an outside program's command line and runs one action on a
 // camera reached through a serial port or a device's addresses.
 class VantorixProgramOptions : public IVantorixProgramOptions {
  public:
+  virtual ~VantorixProgramOptions() = default;
+
   // Returns the process exit code (ConsoleExitCode).
   int run(int argc, char** argv);
 
@@ -53,6 +59,14 @@ class VantorixProgramOptions : public IVantorixProgramOptions {
                   const boost::program_options::positional_options_description* positional);
 
   std::string makeSynopsis() const;
+
+ protected:
+  // The camera of the device road; the root's, unless a test brings a camera of its own.
+  virtual ICamera* createDeviceCamera(IVantorixSdk* root, const std::string& mac,
+                                      const std::string& ip);
+
+  // How long startrecordtofiles records.
+  std::chrono::milliseconds _recordingTime{20000};
 
  private:
   struct Request {
@@ -85,9 +99,19 @@ class VantorixProgramOptions : public IVantorixProgramOptions {
   std::vector<OptionDescription> _positional;
 };
 
-// Shared by the two roads: prints what a reading action asks for. False when the action is not
-// one of them.
-bool printCameraReading(const std::string& action, ICameraCommand* command);
+// What a reading action printed.
+enum class Reading { NotAReading, Printed, NoAnswer };
+
+// Shared by the two roads: prints what a reading action asks for, or an error line when the
+// camera did not answer.
+Reading printCameraReading(const std::string& action, ICameraCommand* command);
+
+// Whether the action is one of the harness's, on either road.
+bool isConsoleAction(const std::string& action);
+// The processing and calibration actions, which work on the camera's stream.
+bool isStreamAction(const std::string& action);
+// "Error unknown action " and the action; returns the exit code of a bad command line.
+int reportUnknownAction(const std::string& action);
 
 // The options description, as Boost formats it, into one log record at info.
 void logOptionsDescription(const boost::program_options::options_description& options,

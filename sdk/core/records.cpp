@@ -1,6 +1,7 @@
 #include "vantorix_sdk/records.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vantorix_sdk {
 
@@ -193,12 +194,30 @@ bool HistogramData::isLocked() const {
 namespace {
 
 // Bin of one pixel value: 14-bit pixels give 32 levels a bin, 16-bit pixels 128, and 8-bit
-// pixels land on the even bins.
-template <typename Pixel, typename BinOf>
-void countPixels(const void* data, size_t count, uint32_t* histogram, int bins, BinOf binOf) {
+// pixels land on the even bins; values past the last bin count in it. Each pixel is counted at
+// its own bin of a table wide enough for any value, so nothing is clamped pixel by pixel; four
+// interleaved tables keep neighbours of one level from waiting on each other's increment. The
+// tables are then folded into the bins.
+template <typename Pixel, int Shift, int Spread>
+void countPixels(const void* data, size_t count, uint32_t* histogram, int bins) {
+  constexpr size_t kWide = (size_t{1} << (8 * sizeof(Pixel))) >> Shift;
+  std::vector<uint32_t> partial(4 * kWide, 0);
+  uint32_t* const table[4] = {partial.data(), partial.data() + kWide, partial.data() + 2 * kWide,
+                              partial.data() + 3 * kWide};
   const Pixel* pixels = static_cast<const Pixel*>(data);
-  const uint32_t last = static_cast<uint32_t>(bins - 1);
-  for (size_t i = 0; i < count; ++i) ++histogram[std::min<uint32_t>(binOf(pixels[i]), last)];
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    ++table[0][pixels[i] >> Shift];
+    ++table[1][pixels[i + 1] >> Shift];
+    ++table[2][pixels[i + 2] >> Shift];
+    ++table[3][pixels[i + 3] >> Shift];
+  }
+  for (; i < count; ++i) ++table[0][pixels[i] >> Shift];
+  const size_t last = static_cast<size_t>(bins - 1);
+  for (size_t level = 0; level < kWide; ++level) {
+    const uint32_t n = table[0][level] + table[1][level] + table[2][level] + table[3][level];
+    histogram[std::min(level * Spread, last)] += n;
+  }
 }
 
 }  // namespace
@@ -210,14 +229,11 @@ void HistogramData::refresh(const ImageData& image) {
   if (count == 0 || image._data == nullptr) return;
 
   if (image._pixelFormat == 0) {
-    countPixels<uint8_t>(image._data, count, _histogram, _histoSize,
-                         [](uint8_t v) { return static_cast<uint32_t>(v) * 2u; });
+    countPixels<uint8_t, 0, 2>(image._data, count, _histogram, _histoSize);
   } else if (image._pixelFormat == 1) {
-    countPixels<uint16_t>(image._data, count, _histogram, _histoSize,
-                          [](uint16_t v) { return static_cast<uint32_t>(v) >> 5; });
+    countPixels<uint16_t, 5, 1>(image._data, count, _histogram, _histoSize);
   } else {
-    countPixels<uint16_t>(image._data, count, _histogram, _histoSize,
-                          [](uint16_t v) { return static_cast<uint32_t>(v) >> 7; });
+    countPixels<uint16_t, 7, 1>(image._data, count, _histogram, _histoSize);
   }
 
   const uint32_t largest = *std::max_element(_histogram, _histogram + _histoSize);

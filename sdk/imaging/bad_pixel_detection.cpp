@@ -49,12 +49,15 @@ int CameraCalibration::computeBPR(int windowSize, int minDDL, int maxDDL, int th
   const double meanNoise = cv::mean(_noise)[0];
 
   // The level test does not depend on the threshold, so it runs once. Rows and columns are
-  // mirrored past the edges, the edge pixel repeated.
-  cv::Mat neighbourhood;
-  cv::boxFilter(_offset, neighbourhood, CV_64F, cv::Size(windowSize, windowSize),
-                cv::Point(windowSize / 2, windowSize / 2), true, cv::BORDER_REFLECT);
-  const cv::Mat levelMarks =
-      (_offset < neighbourhood + minDDL) | (_offset > neighbourhood + maxDDL);
+  // mirrored past the edges, the edge pixel repeated. It compares window sums, which are exact
+  // for whole counts, with the pixel and the limits times the window's area: an average would
+  // round, and a pixel exactly at average + maxDDL could land over the limit.
+  cv::Mat sums;
+  cv::boxFilter(_offset, sums, CV_64F, cv::Size(windowSize, windowSize),
+                cv::Point(windowSize / 2, windowSize / 2), false, cv::BORDER_REFLECT);
+  const double area = static_cast<double>(windowSize) * windowSize;
+  const cv::Mat scaled = _offset * area;
+  const cv::Mat levelMarks = (scaled < sums + area * minDDL) | (scaled > sums + area * maxDDL);
   const int levelCount = cv::countNonZero(levelMarks);
 
   cv::Mat deviation;

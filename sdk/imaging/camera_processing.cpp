@@ -46,12 +46,17 @@ void makeFolder(const fs::path& folder) {
   if (fs::is_directory(folder)) SDKLogger(info).GetILogger() << "Directory exists : OK";
 }
 
-// One past the highest number of the files <prefix>NNNN.raw in the folder, 0 when none.
-int nextFreeFileIndex(const fs::path& folder, const std::string& prefix) {
+// One past the highest number of the files <prefix>NNNN.raw in the folder, 0 when none. A
+// prefix may name folders of its own ("runs/take"): the files are counted where they are
+// written.
+int nextFreeFileIndex(const fs::path& folder, const std::string& pathPrefix) {
   static const std::string suffix = ".raw";
+  const fs::path pattern = folder / pathPrefix;
+  const std::string prefix = pattern.filename().string();
   int next = 0;
   std::error_code failed;
-  for (fs::directory_iterator it(folder, failed), end; !failed && it != end; it.increment(failed)) {
+  for (fs::directory_iterator it(pattern.parent_path(), failed), end; !failed && it != end;
+       it.increment(failed)) {
     const std::string name = it->path().filename().string();
     if (name.size() < prefix.size() + 4 + suffix.size()) continue;
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
@@ -459,16 +464,21 @@ void CameraProcessing::saveIfRequested() {
   _saveDone.notify_all();
 }
 
-// <folder>/<stem>.raw, then <folder>/<stem>.png; the path's own extension is ignored.
+// <folder>/<stem>.png, then <folder>/<stem>.raw; the path's own extension is ignored.
 bool CameraProcessing::writeSavedImage(const std::string& path) {
   const fs::path requested(path);
   const fs::path folder = requested.parent_path();
   const std::string stem = requested.stem().string();
   const fs::path png = folder / (stem + ".png");
   try {
-    if (!writeRawImage(folder / (stem + ".raw"), _image)) return false;
-    if (cv::imwrite(png.string(), _image)) return true;
-    SDKLogger(error).GetILogger() << "Unable to save image " << png.string();
+    // The raw writer makes a missing folder (one level), but the PNG goes first.
+    std::error_code ignored;
+    if (!folder.empty()) fs::create_directory(folder, ignored);
+    if (!cv::imwrite(png.string(), _image)) {
+      SDKLogger(error).GetILogger() << "Unable to save image " << png.string();
+      return false;
+    }
+    return writeRawImage(folder / (stem + ".raw"), _image);
   } catch (const std::exception& e) {
     SDKLogger(error).GetILogger() << "Unable to save image " << path << ": " << describe(e);
   }

@@ -1,5 +1,7 @@
 #include "imaging/image_algorithms.h"
 
+#include <algorithm>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -17,17 +19,156 @@ namespace {
 
 const int kLevels14Bit = 16384;
 
-// src x 255 / (max - min), less the minimum when asked. A flat image has no contrast to stretch
-// and comes out black instead of dividing by zero.
-void stretchTo8Bit(const cv::Mat& src, cv::Mat& dst, bool subtractMinimum) {
-  double low = 0, high = 0;
-  cv::minMaxLoc(src, &low, &high);
-  if (high == low) {
+// Counts every pixel of a 16-bit image in bin min(v, bins - 1). Neighbouring pixels often share
+// a level: four interleaved tables keep each increment from waiting for the previous one.
+std::vector<uint32_t> countLevels(int bins, const cv::Mat& src) {
+  std::vector<uint32_t> partial(4 * static_cast<size_t>(bins), 0);
+  uint32_t* const table[4] = {partial.data(), partial.data() + bins, partial.data() + 2 * bins,
+                              partial.data() + 3 * bins};
+  const uint16_t last = static_cast<uint16_t>(bins - 1);
+  // Bounds held locally: a count or pixel written through a pointer could otherwise be the
+  // matrix's own size, to be read again after every write.
+  const int rows = src.rows;
+  const int cols = src.cols;
+  for (int row = 0; row < rows; ++row) {
+    const uint16_t* in = src.ptr<uint16_t>(row);
+    int column = 0;
+    for (; column + 4 <= cols; column += 4) {
+      ++table[0][std::min(in[column], last)];
+      ++table[1][std::min(in[column + 1], last)];
+      ++table[2][std::min(in[column + 2], last)];
+      ++table[3][std::min(in[column + 3], last)];
+    }
+    for (; column < cols; ++column) ++table[0][std::min(in[column], last)];
+  }
+  std::vector<uint32_t> count(table[0], table[0] + bins);
+  for (int j = 0; j < bins; ++j) count[j] += table[1][j] + table[2][j] + table[3][j];
+  return count;
+}
+
+// The equalisation's table: the lowest non-empty bin maps to 0 and every higher bin to its
+// cumulative count scaled onto 0 .. bins - 1, in single precision. `lowest` receives that bin
+// (bins when there is no pixel); the table is empty when it holds every pixel.
+std::vector<uint16_t> equalisationTable(const std::vector<uint32_t>& count, uint32_t total,
+                                        int& lowest) {
+  const int bins = static_cast<int>(count.size());
+  lowest = 0;
+  while (lowest < bins && count[lowest] == 0) ++lowest;
+  if (lowest == bins || count[lowest] == total) return {};
+  std::vector<uint16_t> lut(bins, 0);
+  const float scale = static_cast<float>(bins - 1) / static_cast<float>(total - count[lowest]);
+  uint32_t sum = 0;
+  for (int j = lowest + 1; j < bins; ++j) {
+    sum += count[j];
+    lut[j] = cv::saturate_cast<uint16_t>(static_cast<float>(sum) * scale);
+  }
+  return lut;
+}
+
+// Mode 1: the equalisation, then E x 255 / (max - min) of the equalised image E. The levels are
+// counted once and every pixel then goes through one table holding both steps; the scaling runs
+// on the table with the same conversion as on an image, so each level comes out exactly as its
+// pixels would. A frame in one level has no contrast to stretch and comes out black.
+void equalizeTo8Bit(const cv::Mat& src, cv::Mat& dst) {
+  const std::vector<uint32_t> count = countLevels(kLevels14Bit, src);
+  int lowest = 0;
+  const std::vector<uint16_t> lut =
+      equalisationTable(count, static_cast<uint32_t>(src.total()), lowest);
+  if (lut.empty()) {
     dst = cv::Mat::zeros(src.size(), CV_8UC1);
     return;
   }
-  const double scale = 255.0 / (high - low);
-  src.convertTo(dst, CV_8U, scale, subtractMinimum ? -low * scale : 0.0);
+  // The table does not decrease and maps the lowest level to 0: E's range is 0 to the table's
+  // value at the highest level present.
+  int highest = kLevels14Bit - 1;
+  while (count[highest] == 0) --highest;
+  // Every 16-bit value gets its entry, those above 14 bits the last level's: no clamping
+  // pixel by pixel.
+  cv::Mat table(1, 65536, CV_8UC1);
+  cv::Mat(1, kLevels14Bit, CV_16UC1, const_cast<uint16_t*>(lut.data()))
+      .convertTo(table.colRange(0, kLevels14Bit), CV_8U, 255.0 / lut[highest], 0.0);
+  table.colRange(kLevels14Bit, 65536).setTo(cv::Scalar(table.at<uint8_t>(kLevels14Bit - 1)));
+  const uint8_t* to8 = table.ptr<uint8_t>();
+  dst.create(src.size(), CV_8UC1);
+  const int rows = src.rows;
+  const int cols = src.cols;
+  for (int row = 0; row < rows; ++row) {
+    const uint16_t* in = src.ptr<uint16_t>(row);
+    uint8_t* out = dst.ptr<uint8_t>(row);
+    for (int column = 0; column < cols; ++column) out[column] = to8[in[column]];
+  }
+}
+
+// Smallest and largest value of a 16-bit image, in vector registers: the image library's search
+// also keeps positions and takes several times as long.
+void valueRange(const cv::Mat& src, int& low, int& high) {
+  uint16_t smallest = 65535;
+  uint16_t largest = 0;
+  const int rows = src.rows;
+  const int cols = src.cols;
+  for (int row = 0; row < rows; ++row) {
+    const uint16_t* in = src.ptr<uint16_t>(row);
+    int column = 0;
+#if CV_SIMD
+    cv::v_uint16 vsmallest = cv::vx_setall_u16(smallest);
+    cv::v_uint16 vlargest = cv::vx_setall_u16(largest);
+    for (; column + cv::v_uint16::nlanes <= cols; column += cv::v_uint16::nlanes) {
+      const cv::v_uint16 values = cv::vx_load(in + column);
+      vsmallest = cv::v_min(vsmallest, values);
+      vlargest = cv::v_max(vlargest, values);
+    }
+    smallest = cv::v_reduce_min(vsmallest);
+    largest = cv::v_reduce_max(vlargest);
+#endif
+    for (; column < cols; ++column) {
+      smallest = std::min(smallest, in[column]);
+      largest = std::max(largest, in[column]);
+    }
+  }
+  low = smallest;
+  high = largest;
+}
+
+// (src - min) x 255 / (max - min), rounded half to even. In floating point src x s - min x s
+// lands beside an exact half and rounds it away from the even level, so the quotient is taken
+// of two integers instead: (src - min) x 255 is below 2^24 and exact in single precision, and
+// the divided result of a range below 2^16 is never within half a unit of a half unless it is
+// one. Rounding to nearest then takes halves to even. A flat image comes out black.
+void stretchTo8Bit(const cv::Mat& src, cv::Mat& dst) {
+  int base = 0, high = 0;
+  valueRange(src, base, high);
+  if (high == base) {
+    dst = cv::Mat::zeros(src.size(), CV_8UC1);
+    return;
+  }
+  const float range = static_cast<float>(high - base);
+  dst.create(src.size(), CV_8UC1);
+  const int rows = src.isContinuous() && dst.isContinuous() ? 1 : src.rows;
+  const int cols = rows == 1 ? static_cast<int>(src.total()) : src.cols;
+  for (int row = 0; row < rows; ++row) {
+    const uint16_t* in = src.ptr<uint16_t>(row);
+    uint8_t* out = dst.ptr<uint8_t>(row);
+    int column = 0;
+#if CV_SIMD
+    const cv::v_int32 vbase = cv::vx_setall_s32(base);
+    const cv::v_float32 vscale = cv::vx_setall_f32(255.0f);
+    const cv::v_float32 vrange = cv::vx_setall_f32(range);
+    const int lanes = cv::v_int32::nlanes;
+    for (; column + 4 * lanes <= cols; column += 4 * lanes) {
+      cv::v_int32 level[4];
+      for (int part = 0; part < 4; ++part) {
+        const cv::v_int32 offset =
+            cv::v_reinterpret_as_s32(cv::vx_load_expand(in + column + part * lanes)) - vbase;
+        level[part] = cv::v_round(cv::v_cvt_f32(offset) * vscale / vrange);
+      }
+      cv::v_store(out + column,
+                  cv::v_pack_u(cv::v_pack(level[0], level[1]), cv::v_pack(level[2], level[3])));
+    }
+#endif
+    for (; column < cols; ++column)
+      out[column] =
+          cv::saturate_cast<uint8_t>(static_cast<float>((in[column] - base) * 255) / range);
+  }
 }
 
 uint16_t truncated(double value) {
@@ -45,43 +186,22 @@ ImageAlgorithms::~ImageAlgorithms() {
 
 void ImageAlgorithms::equalizeHistogram(int bins, const cv::Mat& src, cv::Mat& dst) {
   src.copyTo(dst);
-  const int total = static_cast<int>(src.total());
-  if (bins < 1 || total == 0) return;
-
-  // Values at or above the last level share its bin.
-  cv::Mat clamped;
-  cv::min(src, cv::Scalar(bins - 1), clamped);
-  cv::Mat counts;
-  const int channels[] = {0};
-  const int histSize[] = {bins};
-  const float range[] = {0.0f, static_cast<float>(bins)};
-  const float* ranges[] = {range};
-  cv::calcHist(&clamped, 1, channels, cv::Mat(), counts, 1, histSize, ranges, true, false);
-  std::vector<uint32_t> count(bins);
-  for (int j = 0; j < bins; ++j)
-    count[j] = static_cast<uint32_t>(cv::saturate_cast<int>(counts.at<float>(j)));
-
+  if (bins < 1 || src.total() == 0) return;
   int lowest = 0;
-  while (lowest < bins && count[lowest] == 0) ++lowest;
-  if (lowest == bins) return;
-  if (count[lowest] == static_cast<uint32_t>(total)) {
+  const std::vector<uint16_t> lut =
+      equalisationTable(countLevels(bins, src), static_cast<uint32_t>(src.total()), lowest);
+  if (lut.empty()) {
     dst.setTo(cv::Scalar(lowest));
     return;
   }
-
-  std::vector<uint16_t> lut(bins, 0);
-  const float scale = static_cast<float>(bins - 1) / static_cast<float>(total - count[lowest]);
-  uint32_t sum = 0;
-  for (int j = lowest + 1; j < bins; ++j) {
-    sum += count[j];
-    lut[j] = cv::saturate_cast<uint16_t>(static_cast<float>(sum) * scale);
-  }
-
   // OpenCV's LUT takes 8-bit sources only, so the 16-bit table is applied row by row.
-  for (int row = 0; row < clamped.rows; ++row) {
-    const uint16_t* in = clamped.ptr<uint16_t>(row);
+  const uint16_t last = static_cast<uint16_t>(bins - 1);
+  const int rows = src.rows;
+  const int cols = src.cols;
+  for (int row = 0; row < rows; ++row) {
+    const uint16_t* in = src.ptr<uint16_t>(row);
     uint16_t* out = dst.ptr<uint16_t>(row);
-    for (int column = 0; column < clamped.cols; ++column) out[column] = lut[in[column]];
+    for (int column = 0; column < cols; ++column) out[column] = lut[std::min(in[column], last)];
   }
 }
 
@@ -90,23 +210,29 @@ ImageDataSDK* ImageAlgorithms::convert16to8(const ImageData& image, int mode) {
   // keeps its pixels.
   cv::Mat output;
   if (image._width != 0 && image._height != 0 && image._data != nullptr) {
-    const cv::Mat src(image._height, image._width, CV_16UC1, image._data);
+    // An 8-bit frame (a conversion's result fed back) holds half the bytes of a 16-bit one. Its
+    // levels already fit: the contrast modes work on them as on any others, and every other
+    // mode keeps them as they are.
+    const bool eightBit = image._pixelFormat == 0;
+    const cv::Mat pixels(image._height, image._width, eightBit ? CV_8UC1 : CV_16UC1, image._data);
+    cv::Mat src = pixels;
+    if (eightBit) pixels.convertTo(src, CV_16U);
     switch (mode) {
-      case 1: {
-        cv::Mat equalized;
-        equalizeHistogram(kLevels14Bit, src, equalized);
-        stretchTo8Bit(equalized, output, false);
+      case 1:
+        equalizeTo8Bit(src, output);
         break;
-      }
       case 2:
-        stretchTo8Bit(src, output, true);
+        stretchTo8Bit(src, output);
         cv::equalizeHist(output, output);
         break;
       case 3:
-        stretchTo8Bit(src, output, true);
+        stretchTo8Bit(src, output);
         break;
       default:
-        src.convertTo(output, CV_8U, 1.0 / 257.0);
+        if (eightBit)
+          pixels.copyTo(output);
+        else
+          src.convertTo(output, CV_8U, 1.0 / 257.0);
         break;
     }
   }

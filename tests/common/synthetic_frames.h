@@ -4,9 +4,13 @@
 // list, for tests and benchmarks: the camera has no frame source of its own.
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <opencv2/core.hpp>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -167,6 +171,62 @@ class SyntheticFrameSource {
 
  private:
   vantorix_sdk::Camera& _camera;
+};
+
+// A camera whose stream opens: while it acquires, a thread of its own publishes the sensor's
+// frames of a smooth scene to the camera's frame list every few milliseconds, as a frame source
+// would. Whoever acquires must stop before the observers go (stopAcquisition joins the thread).
+class StreamingCamera : public vantorix_sdk::Camera {
+ public:
+  StreamingCamera(vantorix_sdk::Configuration* configuration, const SensorModel& model)
+      : Camera(configuration),
+        _sensor(model),
+        _scene(_sensor.smoothScene(4000.0)),
+        _source(*this, _sensor.size()) {}
+  ~StreamingCamera() override { stopAcquisition(); }
+
+  bool openStream() override {
+    _open = true;
+    return true;
+  }
+  bool closeStream() override {
+    stopAcquisition();
+    _open = false;
+    return true;
+  }
+  bool startAcquisition() override {
+    std::lock_guard<std::mutex> lock(_control);
+    if (!_open) return false;
+    if (_thread.joinable()) return true;
+    _stop = false;
+    setAcquisitionStarted(true);
+    _thread = std::thread([this] {
+      while (!_stop) {
+        _source.publish(_sensor.frame(_scene));
+        ++_published;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    return true;
+  }
+  void stopAcquisition() override {
+    std::lock_guard<std::mutex> lock(_control);
+    _stop = true;
+    if (_thread.joinable()) _thread.join();
+    setAcquisitionStarted(false);
+  }
+
+  int published() const { return _published; }
+
+ private:
+  SyntheticSensor _sensor;
+  cv::Mat _scene;
+  SyntheticFrameSource _source;
+  std::mutex _control;
+  std::thread _thread;
+  std::atomic<bool> _stop{false};
+  std::atomic<int> _published{0};
+  bool _open = false;
 };
 
 }  // namespace vantorix_test

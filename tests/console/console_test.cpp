@@ -11,6 +11,7 @@
 #include "console_process.h"
 #include "fresh_process.h"
 #include "pty_camera.h"
+#include "sim_faults.h"
 #include "sim_process.h"
 #include "temp_workdir.h"
 
@@ -218,7 +219,6 @@ TEST_F(SerialConsoleTest, ReadingActionsPrintTheCameraAndLeaveItsBiasAlone) {
       {{"getfirmwareversion"}, "RISC-V version = 261\nFPGA version = 515\n", 1},
       {{"getresolution"}, "WIDTH = 640\nHEIGHT = 480\n", 2},
       {{"ping"}, "ping camera serial port OK\n", 0},
-      {{"gettemperature"}, "", 0},
       {{"--gsk", "0", "getgsk"}, "Current GSK = 2200000\n", 1},
       {{"--unknown", "getgsk"}, "Current GSK = 2200000\n", 1},
   };
@@ -236,6 +236,56 @@ TEST_F(SerialConsoleTest, ReadingActionsPrintTheCameraAndLeaveItsBiasAlone) {
   }
   EXPECT_TRUE(logged("info", "ALTERNATIVE SERIAL PORT : " + _link));
   EXPECT_TRUE(logged("info", "Allowed options:"));
+}
+
+TEST_F(SerialConsoleTest, ActionsThatDoNotRunFailTheRun) {
+  struct Case {
+    std::vector<std::string> args;  // after the port
+    std::string printed;
+    int exitCode;
+  };
+  const std::string stream = " needs the camera's stream, which the serial port does not carry !\n";
+  const std::vector<Case> cases = {
+      {{"getgks"},
+       "Error unknown action getgks\nThe actions are listed by vantorix-console -h\n",
+       1},
+      {{"gettemperature"}, "Error unknown action gettemperature\n", 1},
+      {{"setdefaultparam"}, "Error setdefaultparam is run on the --mac and --ip road only !\n", 1},
+      {{"saveImage", "test.png"}, "Error saveimage" + stream, 3},
+      {{"startRecordToFiles", "test"}, "Error startrecordtofiles" + stream, 3},
+      {{"startNUCOffset", "nucOffset.bin"}, "Error startnucoffset" + stream, 3},
+      {{"startNUCGain", "nucGain.bin"}, "Error startnucgain" + stream, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    std::vector<std::string> args = {"--serialport", _link};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProcessResult run;
+    const auto received = consoleOnCamera(args, &run);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.out, c.printed + kExitLine);
+    EXPECT_TRUE(received.empty());
+  }
+  // Not on the device road either, and before any camera is looked for.
+  const ProcessResult run = console({"getgks", "--mac", "00:00:5E:00:53:01", "--ip", "192.0.2.10"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out,
+            std::string("Error unknown action getgks\nThe actions are listed by vantorix-console "
+                        "-h\n") +
+                kExitLine);
+}
+
+TEST_F(SerialConsoleTest, ReadingsFromASilentCameraAreErrors) {
+  _camera.reset();
+  startCamera(silent());
+  for (const char* action : {"getgsk", "getfirmwareversion"}) {
+    SCOPED_TRACE(action);
+    ProcessResult run;
+    consoleOnCamera({"--serialport", _link, action}, &run);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out,
+              "Error the camera did not answer " + std::string(action) + " !\n" + kExitLine);
+  }
 }
 
 TEST_F(SerialConsoleTest, GivenGskIsSentBeforeTheAction) {

@@ -197,3 +197,34 @@ TEST_F(BadPixelDetectionTest, LevelTestLimitsAndMirroredEdges) {
   EXPECT_EQ(1, map.at<uint8_t>(8, 8));
   EXPECT_EQ(1, cv::countNonZero(map));
 }
+
+TEST_F(BadPixelDetectionTest, LevelTestBoundaryHoldsForEveryWindow) {
+  // With a k x k window over a flat field F, a pixel F + j x k x k stands exactly
+  // j x (k x k - 1) above its neighbourhood's average: good at that maxDDL, bad one count
+  // higher; the same below the field for minDDL.
+  const cv::Point atUpper(12, 12), overUpper(36, 12), atLower(12, 36), underLower(36, 36);
+  for (int k : {3, 5, 7, 9}) {
+    for (int j : {1, 2}) {
+      for (int field : {1000, 7000, 12000}) {
+        const int limit = j * (k * k - 1);
+        const int step = j * k * k;
+        SCOPED_TRACE("window " + std::to_string(k) + ", field " + std::to_string(field) +
+                     ", limit " + std::to_string(limit));
+        config.windowSize = k;
+        config.minDDL = -limit;
+        config.maxDDL = limit;
+        cv::Mat level = filled(48, 48, field);
+        level.at<int>(atUpper) = field + step;
+        level.at<int>(overUpper) = field + step + 1;
+        level.at<int>(atLower) = field - step;
+        level.at<int>(underLower) = field - step - 1;
+        const cv::Mat map = detect(level, filled(48, 48, 0)).badPixelMap();
+        EXPECT_EQ(0, map.at<uint8_t>(atUpper));
+        EXPECT_EQ(1, map.at<uint8_t>(overUpper));
+        EXPECT_EQ(0, map.at<uint8_t>(atLower));
+        EXPECT_EQ(1, map.at<uint8_t>(underLower));
+        EXPECT_EQ(2, cv::countNonZero(map));
+      }
+    }
+  }
+}

@@ -427,6 +427,36 @@ TEST_F(Processing, RecordsNumberedRawFilesWithoutOverwriting) {
   EXPECT_EQ(CameraProcessing::makeRecordFileName("", ".raw", 7, 4), "0007.raw");
 }
 
+TEST_F(Processing, RecordingNeverOverwritesWhereverThePrefixPoints) {
+  start(4, 3);
+  fs::create_directory("rec");
+  const std::vector<uint16_t> raw = positionValues(4, 3);
+  Frame frame(4, 3, raw);
+  struct Case {
+    const char* folder;
+    const char* prefix;
+    const char* first;
+    const char* next;
+  };
+  // The console records into "./" with the path it is given as the prefix.
+  for (const Case& c : {Case{"./", "runs/take", "runs/take0000.raw", "runs/take0001.raw"},
+                        Case{"./", "bare/", "bare/0000.raw", "bare/0001.raw"},
+                        Case{"rec", "sub/img", "rec/sub/img0000.raw", "rec/sub/img0001.raw"},
+                        Case{"rec", "img", "rec/img0000.raw", "rec/img0001.raw"}}) {
+    SCOPED_TRACE(std::string(c.folder) + " " + c.prefix);
+    processing->startRecordToFiles(c.folder, c.prefix);
+    publish(frame);
+    processing->stopRecordToFiles();
+    ASSERT_EQ(readFile(c.first), bytesOf(raw));
+    writeFile(c.first, "first");
+    processing->startRecordToFiles(c.folder, c.prefix);
+    publish(frame);
+    processing->stopRecordToFiles();
+    EXPECT_EQ(readFile(c.first), "first");
+    EXPECT_EQ(readFile(c.next), bytesOf(raw));
+  }
+}
+
 TEST_F(Processing, RecordingStopsWhenAFileCannotBeWritten) {
   start(4, 3);
   fs::create_directory("rec");
@@ -482,7 +512,11 @@ TEST_F(Processing, SaveWritesPngAndRawOfTheNextFrame) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
     EXPECT_FALSE(processing->saveImage("shots/"));
     EXPECT_TRUE(processing->saveImage("./second"));
+    // The PNG is written first: a raw file that cannot be written does not keep it from disk.
+    fs::create_directory("shots/blocked.raw");
+    EXPECT_FALSE(processing->saveImage("shots/blocked.png"));
   }
+  EXPECT_EQ(cv::imread("shots/blocked.png", cv::IMREAD_UNCHANGED).size(), cv::Size(4, 3));
   EXPECT_FALSE(fs::exists("shots/early.png"));
   EXPECT_FALSE(fs::exists("shots/shot.tiff"));
   EXPECT_EQ(readFile("shots/shot.raw"), bytesOf(raw));

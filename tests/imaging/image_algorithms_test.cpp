@@ -1,14 +1,21 @@
 #include "imaging/image_algorithms.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "correction_files.h"
 #include "fresh_process.h"
+#include "reference_imaging.h"
+#include "synthetic_frames.h"
 #include "temp_workdir.h"
 #include "vantorix_sdk/logging.h"
 #include "vantorix_sdk/sdk_root.h"
@@ -64,6 +71,41 @@ TEST(Convert16to8, StretchThenStandardEqualisation) {
   EXPECT_EQ(convert(values, 2), (Bytes{0, 85, 255, 255}));
 }
 
+TEST(Convert16to8, StretchRoundsExactHalvesToEven) {
+  struct Case {
+    std::vector<uint16_t> values;
+    int mode;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      // (4240 - 3610) x 255 / 900 = 178.5 goes to 178; 632 x 255 / 900 = 179.07 to 179.
+      {{3610, 4510, 4240, 4242}, 3, {0, 255, 178, 179}},
+      // Two levels, not one, for the equalisation to spread.
+      {{3610, 4510, 4240, 4242}, 2, {0, 255, 85, 170}},
+      // 0.5, 1.5, 2.5 and 3.5
+      {{0, 510, 1, 3, 5, 7}, 3, {0, 255, 0, 2, 2, 4}},
+      {{1000, 1002, 1001}, 3, {0, 255, 128}},
+      {{9000, 9510, 9001, 9003}, 3, {0, 255, 0, 2}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(convert(c.values, c.mode), c.expected)
+        << "mode " << c.mode << ", from " << c.values[0] << " to " << c.values[1];
+
+  // Every value of a range against the exact quotient: an integer over the range is computed
+  // exactly in double precision, and a half stays a half for nearbyint to take to even.
+  for (int low : {0, 3610, 12000}) {
+    for (int range : {2, 510, 900, 1020, 4001}) {
+      std::vector<uint16_t> values;
+      Bytes expected;
+      for (int v = low; v <= low + range; ++v) {
+        values.push_back(static_cast<uint16_t>(v));
+        expected.push_back(static_cast<uint8_t>(std::nearbyint((v - low) * 255.0 / range)));
+      }
+      EXPECT_EQ(convert(values, 3), expected) << "from " << low << " over " << range;
+    }
+  }
+}
+
 TEST(Convert16to8, FlatFramesComeOutBlackInContrastModes) {
   for (uint16_t value : {0, 514, 16383, 40000}) {
     const std::vector<uint16_t> flat(6, value);
@@ -89,6 +131,75 @@ TEST(Convert16to8, FrameWithoutPixelsGivesAnEmptyResult) {
       EXPECT_EQ(result->_mean, 0);
     }
   }
+}
+
+// An 8-bit frame whose last pixel is the last byte before a page that cannot be read.
+class GuardedEightBitFrame {
+ public:
+  GuardedEightBitFrame(int width, int height) {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t bytes = static_cast<size_t>(width) * height;
+    const size_t framePages = (bytes + page - 1) / page * page;
+    _size = framePages + page;
+    void* mapped =
+        ::mmap(nullptr, _size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::runtime_error("mmap failed");
+    _base = static_cast<uint8_t*>(mapped);
+    if (::mprotect(_base + framePages, page, PROT_NONE) != 0)
+      throw std::runtime_error("mprotect failed");
+    pixels = _base + framePages - bytes;
+    for (size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<uint8_t>(i % 251);
+    header._width = static_cast<uint16_t>(width);
+    header._height = static_cast<uint16_t>(height);
+    header._data = pixels;
+    header._pixelFormat = 0;
+  }
+  ~GuardedEightBitFrame() { ::munmap(_base, _size); }
+  GuardedEightBitFrame(const GuardedEightBitFrame&) = delete;
+  GuardedEightBitFrame& operator=(const GuardedEightBitFrame&) = delete;
+
+  uint8_t* pixels = nullptr;
+  ImageData header;
+
+ private:
+  uint8_t* _base = nullptr;
+  size_t _size = 0;
+};
+
+TEST(Convert16to8, EightBitFrameIsReadAsEightBit) {
+  // Read as 16-bit, the frame would run into the guard page: each mode runs in a process of
+  // its own so that a crash is a failure of that mode.
+  vantorix_test::TempWorkdir folder;
+  GuardedEightBitFrame frame(64, 64);
+  for (int mode : {0, 1, 2, 3}) {
+    const int status = vantorix_test::runInFreshProcess(folder.path(), [&] {
+      ImageAlgorithms algorithms;
+      const ImageDataSDK* result = algorithms.convert16to8(frame.header, mode);
+      return result->_width == 64 && result->_height == 64 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << "mode " << mode;
+  }
+
+  // The contrast modes treat the 8-bit levels as any others; every other mode keeps them.
+  struct Case {
+    int mode;
+    Bytes expected;
+  };
+  Bytes narrow = {10, 20, 30, 40, 30, 10};
+  ImageData header;
+  header._width = 3;
+  header._height = 2;
+  header._data = narrow.data();
+  header._pixelFormat = 0;
+  ImageAlgorithms algorithms;
+  for (const Case& c : {Case{0, {10, 20, 30, 40, 30, 10}}, Case{7, {10, 20, 30, 40, 30, 10}},
+                        Case{3, {0, 85, 170, 255, 170, 0}}, Case{1, {0, 64, 191, 255, 191, 0}},
+                        Case{2, {0, 64, 191, 255, 191, 0}}}) {
+    const ImageDataSDK* result = algorithms.convert16to8(header, c.mode);
+    EXPECT_EQ(pixelsOf(result), c.expected) << "mode " << c.mode;
+    EXPECT_EQ(result->_pixelFormat, 0u);
+  }
+  EXPECT_EQ(narrow, (Bytes{10, 20, 30, 40, 30, 10}));
 }
 
 TEST(Convert16to8, StatisticsAreTruncatedAndHeaderIsEightBit) {
@@ -121,6 +232,70 @@ TEST(Convert16to8, ASharedCopyOfThePreviousResultKeepsItsPixels) {
   EXPECT_NE(next->_data, kept._data);
   EXPECT_EQ(pixelsOf(&kept), (Bytes{0, 0, 0, 1}));
   EXPECT_EQ(pixelsOf(next), Bytes(4, 255));
+}
+
+// Detector frames of several shapes: a full-size smooth scene with hot and dead pixels, an odd
+// size whose rows end off the vector width, and one with values above 14 bits.
+std::vector<cv::Mat> detectorFrames() {
+  std::vector<cv::Mat> frames;
+  vantorix_test::SensorModel model;
+  model.hotPixels = 40;
+  model.deadPixels = 20;
+  vantorix_test::SyntheticSensor sensor(model);
+  frames.push_back(sensor.frame(sensor.smoothScene(4000.0)));
+  model.width = 203;
+  model.height = 61;
+  model.seed = 7;
+  vantorix_test::SyntheticSensor small(model);
+  frames.push_back(small.frame(small.smoothScene(9000.0)));
+  cv::Mat high = small.frame(small.flatScene(12000.0));
+  high.at<uint16_t>(3, 5) = 20000;
+  high.at<uint16_t>(30, 100) = 65535;
+  high.at<uint16_t>(60, 202) = 16384;
+  frames.push_back(high);
+  return frames;
+}
+
+TEST(Convert16to8, FastPathsMatchTheReferenceBitForBit) {
+  ImageAlgorithms algorithms;
+  for (const cv::Mat& frame : detectorFrames()) {
+    const ImageData header = vantorix_test::frameHeader(frame);
+    for (int mode : {0, 1, 2, 3}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + ", " + std::to_string(frame.cols) + " x " +
+                   std::to_string(frame.rows));
+      const cv::Mat expected = vantorix_test::referenceConvert16to8(frame, mode);
+      const ImageDataSDK* result = algorithms.convert16to8(header, mode);
+      ASSERT_EQ(result->_image.size(), expected.size());
+      EXPECT_EQ(cv::countNonZero(result->_image != expected), 0);
+      double low = 0, high = 0;
+      cv::minMaxLoc(expected, &low, &high);
+      cv::Scalar mean, deviation;
+      cv::meanStdDev(expected, mean, deviation);
+      EXPECT_EQ(result->_min, static_cast<uint16_t>(low));
+      EXPECT_EQ(result->_max, static_cast<uint16_t>(high));
+      EXPECT_EQ(result->_mean, static_cast<uint16_t>(mean[0]));
+      EXPECT_EQ(result->_stdDev, static_cast<uint16_t>(deviation[0]));
+    }
+    cv::Mat equalized, reference;
+    algorithms.equalizeHistogram(16384, frame, equalized);
+    vantorix_test::referenceEqualizeHistogram(16384, frame, reference);
+    EXPECT_EQ(cv::countNonZero(equalized != reference), 0);
+  }
+}
+
+TEST(HistogramData, FastCountMatchesTheReferenceBitForBit) {
+  for (const cv::Mat& frame : detectorFrames()) {
+    // 8-bit pixels: the same bytes read as twice as many 8-bit pixels.
+    const cv::Mat narrow(frame.rows, frame.cols * 2, CV_8UC1, frame.data);
+    for (uint32_t format : {0u, 1u, 2u}) {
+      SCOPED_TRACE("format " + std::to_string(format) + ", " + std::to_string(frame.cols));
+      const ImageData header = vantorix_test::frameHeader(format == 0 ? narrow : frame, format);
+      HistogramData histogram;
+      histogram.refresh(header);
+      const auto expected = vantorix_test::referenceHistogram(header);
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), histogram.get_histogram()));
+    }
+  }
 }
 
 TEST(EqualizeHistogram, SingleLevelFillsThatLevel) {
