@@ -34,6 +34,11 @@ SerialResponse* lineGone() {
   return new SerialResponse{SerialResponse::kLineGone, {}};
 }
 
+std::string hexByte(uint8_t byte) {
+  static const char digits[] = "0123456789ABCDEF";
+  return {digits[byte >> 4], digits[byte & 0x0F]};
+}
+
 void logTimeout() {
   SDKLogger(info).GetILogger() << "Timeout";
 }
@@ -191,7 +196,9 @@ SerialResponse* SerialPort_Boost::sendCommand(const uint8_t* bytes, std::size_t 
   for (;;) {
     std::size_t n = 0;
     if (read(buffer, 1, &n, kStartByteTimeoutMs)) {
-      SDKLogger(info).GetILogger() << static_cast<char>(buffer[0]) << "\r\n";
+      // As hex digits: the raw byte (0xFD is no UTF-8) and a carriage return would make
+      // the log a binary file.
+      SDKLogger(info).GetILogger() << hexByte(buffer[0]);
       if (buffer[0] == kStartByte) break;
       if (++skipped >= kMaxSkippedBytes) {
         SDKLogger(info).GetILogger() << "No start byte in " << std::to_string(skipped) << " bytes";

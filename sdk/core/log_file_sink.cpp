@@ -30,7 +30,9 @@ void installLogFileSink() {
         keywords::file_name = (folder / "vantorix_%N.log").string(),
         keywords::rotation_size = kRotationSize,
         keywords::time_based_rotation = sinks::file::rotation_at_time_point(0, 0, 0),
-        keywords::auto_flush = true);
+        keywords::auto_flush = true,
+        // A line end after every record, so a message ending in one leaves an empty line.
+        keywords::auto_newline_mode = sinks::auto_newline_mode::always_insert);
     // The collector only tracks finished files (unlimited, nothing deleted); scanning it moves
     // the counter past the files of earlier runs instead of overwriting vantorix_0.log.
     backend->set_file_collector(sinks::file::make_collector(keywords::target = folder.string()));

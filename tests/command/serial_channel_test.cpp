@@ -118,8 +118,9 @@ TEST_F(ChannelTest, NoiseBeforeAnswerIsSkippedAndLogged) {
   EXPECT_TRUE(send(MSG_ID_SERIAL_NUMBER, 0, &attempts));
   EXPECT_EQ(attempts, 1);
   EXPECT_EQ(probe().serialNumber(), 20231u);
-  EXPECT_TRUE(log.contains("n\r\n"));
-  EXPECT_TRUE(log.contains("e\r\n"));
+  EXPECT_TRUE(log.contains("6E"));  // 'n'
+  EXPECT_TRUE(log.contains("65"));  // 'e'
+  EXPECT_TRUE(log.contains("FD"));
 }
 
 TEST_F(ChannelTest, SilentCameraTimesOutThreeTimes) {
@@ -434,7 +435,7 @@ TEST_F(SerialPortTest, LengthByteThatNeverComes) {
   std::unique_ptr<SerialResponse> response(port.sendCommand(&request, 1, 12, 500));
   EXPECT_EQ(response->status, -1);
   EXPECT_EQ(log.count("Timeout"), 1);
-  EXPECT_TRUE(log.contains("\xFD\r\n"));
+  EXPECT_TRUE(log.contains("FD"));
 }
 
 TEST_F(SerialPortTest, FramedExchangeRefusesOversizedHeader) {

@@ -104,6 +104,22 @@ TEST_F(LogFileTest, InsertsBuildOneRecord) {
   EXPECT_EQ("0x", last[6]);
 }
 
+TEST_F(LogFileTest, MessageEndingInALineFeedLeavesAnEmptyLine) {
+  ASSERT_EQ(0, runInFreshProcess(folder.path(), [] {
+              VantorixSdk::get_instance()->init();
+              SDKLogger(error).GetILogger() << "error: "
+                                            << "disk full\n";
+              SDKLogger(info).GetILogger() << "next";
+              return 0;
+            }));
+  const auto lines = readLines(logFile());
+  ASSERT_GE(lines.size(), 3u);
+  const std::vector<std::string> last(lines.end() - 3, lines.end());
+  EXPECT_EQ("<error> error: disk full", last[0].substr(10));
+  EXPECT_EQ("", last[1]);
+  EXPECT_EQ("<info> next", last[2].substr(10));
+}
+
 TEST_F(LogFileTest, SecondInitKeepsOneSinkAndTheNumbering) {
   ASSERT_EQ(0, runInFreshProcess(folder.path(), [] {
               VantorixSdk::get_instance()->init();
