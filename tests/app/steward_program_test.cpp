@@ -41,5 +41,32 @@ TEST_F(StewardProgramTest, WritesItsStartLinesAndOpensTheWindow) {
   EXPECT_TRUE(std::filesystem::is_directory(_folder.path() / "bprBackup"));
 }
 
+// A log file that cannot be opened (a folder of its name, which even root cannot write): the
+// program still opens its window, and standard error says once that there is no file log.
+TEST_F(StewardProgramTest, OpensTheWindowWithoutItsLogFile) {
+  writeConfiguration();
+  std::filesystem::create_directory(_folder.path() / "vantorix_0.log");
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  program.setProcessEnvironment(environment);
+  program.setWorkingDirectory(QString::fromStdString(_folder.path().string()));
+  program.start(STEWARD_PROGRAM, QStringList());
+  ASSERT_TRUE(program.waitForStarted(5000));
+  for (int i = 0; i < 100 && !std::filesystem::is_directory(_folder.path() / "bprBackup"); ++i)
+    program.waitForFinished(50);
+  EXPECT_EQ(program.state(), QProcess::Running);
+  program.terminate();
+  program.waitForFinished(5000);
+
+  const std::string noLog = "vantorix.sdk: no log file in " + _folder.path().string() +
+                            ": cannot open " + (_folder.path() / "vantorix_0.log").string() +
+                            ": Is a directory";
+  int reports = 0;
+  for (const QByteArray& line : program.readAllStandardError().split('\n'))
+    reports += line.toStdString() == noLog;
+  EXPECT_EQ(reports, 1);
+}
+
 }  // namespace
 }  // namespace steward_test
