@@ -461,8 +461,9 @@ TEST_P(FaultMatrixTest, FailsAsItShouldAndWorksOnceTheFaultIsGone) {
 
 // A camera slower than the budget answers each request after it was sent again; the second
 // answer then arrives while a later request waits. Whatever the timing, no operation may take
-// it for its own: a read either fails or gives the camera's bytes, a record either fails or
-// holds the camera's value.
+// a late data answer for its own: a read gives the camera's bytes up to where it stopped and
+// the filler after them, and succeeds only with all of them; a record holds the camera's value
+// when the getter succeeds and is untouched when it fails.
 TEST_F(FaultMatrixTest, LateAnswersAreNeverTakenForALaterRequest) {
   auto* uart = dynamic_cast<CameraCommand_Uart*>(_command);
   ASSERT_NE(uart, nullptr);
@@ -470,16 +471,22 @@ TEST_F(FaultMatrixTest, LateAnswersAreNeverTakenForALaterRequest) {
   kMemoryRead.prepare(ctx);
   kRecordGetter.prepare(ctx);
   _sim->setFaults(delayed(150));  // three short-budget attempts and more
+  _log.clear();
 
   std::vector<uint8_t> buffer(kAreaSize, 0);
   const int code = _command->read_memory(kArea, kAreaSize, 9, buffer.data());
-  if (code == 0) {
-    EXPECT_EQ(leading(buffer.data(), kAreaSize, before), kAreaSize);
-  }
+  const uint32_t arrived = leading(buffer.data(), kAreaSize, before);
+  EXPECT_EQ(leading(buffer.data() + arrived, kAreaSize - arrived, [](uint32_t) { return 0xFF; }),
+            kAreaSize - arrived);
+  EXPECT_EQ(code == 0, arrived == kAreaSize) << "code " << code;
   uint8_t position = 9;
-  if (_command->get_shutter_position(&position)) {
-    EXPECT_EQ(position, 1);
-  }
+  const bool got = _command->get_shutter_position(&position);
+  EXPECT_EQ(position, got ? 1 : 9);
+  // The late answers did meet later requests, and were turned away.
+  int turnedAway = 0;
+  for (const auto& line : _log.lines())
+    turnedAway += line.text.rfind("answer to another request : ", 0) == 0;
+  EXPECT_GT(turnedAway, 0);
 
   // Once the camera is quick again, what it still owed has arrived before the next request.
   _sim->setFaults({});
