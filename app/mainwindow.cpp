@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "dialog.h"
+#include "mainwindow_helpers.h"
 #include "ui_mainwindow.h"
 #include "vantorix_sdk/vantorix_sdk.h"
 
@@ -41,19 +42,18 @@ constexpr int kNoTab = 99;
 // A spin box tells the end of an edit on Return and again when it loses the focus (also to a
 // message box that the handler itself opens): one edit would reach the camera two or three
 // times. The handler runs on Return, and on the loss of focus only when the text differs from
-// the one the box showed when it took the focus or when the handler last ran; never inside
-// itself.
+// the one the box last sent or was given by a read (takeAsSent); never inside itself.
 class FinishedEdit : public QObject {
  public:
   FinishedEdit(QAbstractSpinBox* box, std::function<void()> handler)
       : QObject(box), _box(box), _handler(std::move(handler)) {
+    takeAsSent(box);
     box->installEventFilter(this);
     connect(box, &QAbstractSpinBox::editingFinished, this, [this] { finished(); });
   }
 
  protected:
   bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn) _handled = _box->text();
     if (event->type() == QEvent::FocusOut) _leaving = true;
     return false;
   }
@@ -61,16 +61,15 @@ class FinishedEdit : public QObject {
  private:
   void finished() {
     const bool leaving = std::exchange(_leaving, false);
-    if (_running || (leaving && _box->text() == _handled)) return;
+    if (_running || (leaving && _box->text() == sentText(_box))) return;
     _running = true;
     _handler();
     _running = false;
-    _handled = _box->text();
+    takeAsSent(_box);
   }
 
   QAbstractSpinBox* _box;
   std::function<void()> _handler;
-  QString _handled;
   bool _leaving = false;
   bool _running = false;
 };

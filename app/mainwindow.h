@@ -184,4 +184,6 @@ class MainWindow : public QMainWindow {
   QStringList _ports;
   QString _currentPort;
   std::uint8_t* _connectionState = nullptr;
+  // Monitoring ticks in a row whose temperature read failed.
+  int _missedTemperatureTicks = 0;
 };

@@ -1,7 +1,4 @@
 #include <QMessageBox>
-#include <algorithm>
-#include <climits>
-#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -17,12 +14,6 @@ using vantorix_sdk::Configuration;
 using vantorix_sdk::VantorixSdk;
 
 namespace {
-
-// Truncation toward zero into the command's unsigned range; a double outside it would make the
-// conversion undefined (the GMS box reaches 2^32).
-uint32_t toUnsigned(double value) {
-  return static_cast<uint32_t>(std::clamp(std::trunc(value), 0.0, double(UINT32_MAX)));
-}
 
 // A rate that the box does not list shows its second item.
 constexpr int kResetRateFallback = 1;
@@ -80,10 +71,11 @@ void MainWindow::ApplyParamsExpert() {
       _lastResult = ok;
       logMessage(std::string(what) + (ok ? " OK" : " KO"));
     };
-    report(_command->set_gsk(toUnsigned(ui->gskEdit->value())), "Set GSK value");
-    report(_command->set_gfid(toUnsigned(ui->gfidEdit->value())), "Set GFID value");
-    report(_command->set_integration_time(toUnsigned(ui->tintEdit->value())), "Set TINT value");
-    report(_command->set_gms(toUnsigned(ui->gmsEdit->value())), "Set GMS value");
+    // The boxes' own handlers: a value with no 32-bit word (GMS at 2^32) is refused, not clamped.
+    gskSendCommand();
+    gfiSendCommand();
+    tintSendCommand();
+    gmsSendCommand();
 
     bprControlChanged();
     offsetControlChanged();

@@ -17,6 +17,7 @@ using vantorix_sdk::VantorixSdk;
 namespace {
 
 constexpr int kMonitoringPeriodMs = 1000;
+constexpr int kMissedTicksBeforeDisconnect = 2;
 
 // The connection bar and the tabs as a connected or a disconnected window shows them.
 void showConnected(Ui_MainWindow* ui, bool connected) {
@@ -60,7 +61,14 @@ void MainWindow::monitoringSystem() {
   _ports = listSerialPorts();
   for (const QString& port : _ports) {
     if (port == _currentPort) {
+      if (_command == nullptr) return;
       getTemperature();
+      // One lost answer is forgiven; a camera silent on two ticks in a row is gone.
+      _missedTemperatureTicks = _lastResult ? 0 : _missedTemperatureTicks + 1;
+      if (_missedTemperatureTicks >= kMissedTicksBeforeDisconnect) {
+        logMessage("No camera connected");
+        disconnectDevice();
+      }
       return;
     }
   }
@@ -110,6 +118,7 @@ void MainWindow::disconnectDevice() {
   _timer->stop();
   if (_camera != nullptr) VantorixSdk::get_instance()->deleteCamera(_camera);
   _command = nullptr;
+  _missedTemperatureTicks = 0;
 
   showConnected(_ui, false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractSpinBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
@@ -59,6 +60,18 @@ inline QString toggleCaption(const char* feature, bool on) {
 inline void setToggle(QPushButton* button, bool on, const char* feature) {
   button->setChecked(on);
   button->setText(toggleCaption(feature, on));
+}
+
+// The text a spin box last sent to the camera or was given by a read. Leaving a box sends only
+// when it shows something else, such as a value its slider put there without a release.
+inline constexpr char kSentTextProperty[] = "sentText";
+
+inline void takeAsSent(QAbstractSpinBox* box) {
+  box->setProperty(kSentTextProperty, box->text());
+}
+
+inline QString sentText(const QAbstractSpinBox* box) {
+  return box->property(kSentTextProperty).toString();
 }
 
 // The box of a handler that needs a camera when none is connected.

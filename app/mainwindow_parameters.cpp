@@ -114,13 +114,16 @@ void MainWindow::sendWord(QDoubleSpinBox* box, double scale,
   if (_command == nullptr) return;
   std::uint32_t word = 0;
   _lastResult = toCameraWord(box->value() * scale, &word) && (_command->*set)(word);
+  takeAsSent(box);
   logMessage(_lastResult ? ok : ko);
 }
 
 void MainWindow::sendIndex(QComboBox* box, bool (ICameraCommand::*set)(std::uint8_t),
                            const char* ok, const char* ko) {
   if (_command == nullptr) return;
-  _lastResult = (_command->*set)(static_cast<std::uint8_t>(box->currentIndex()));
+  // A blank box (a camera value it does not list) has no index to send.
+  const int index = box->currentIndex();
+  _lastResult = index >= 0 && (_command->*set)(static_cast<std::uint8_t>(index));
   logMessage(_lastResult ? ok : ko);
 }
 
@@ -238,11 +241,12 @@ void MainWindow::sharpeningSendCommand() {
   if (_command == nullptr) return;
   std::uint32_t gain = 0;
   std::uint32_t threshold = 0;
-  _lastResult =
-      toCameraWord(_ui->sharpeningGainEdit->value(), &gain) &&
-      toCameraWord(_ui->SharpeningTHEdit->value(), &threshold) &&
-      _command->set_edge_correction(
-          static_cast<std::uint8_t>(_ui->EdgeCorrectionCB->currentIndex()), gain, threshold);
+  const int type = _ui->EdgeCorrectionCB->currentIndex();
+  _lastResult = type >= 0 && toCameraWord(_ui->sharpeningGainEdit->value(), &gain) &&
+                toCameraWord(_ui->SharpeningTHEdit->value(), &threshold) &&
+                _command->set_edge_correction(static_cast<std::uint8_t>(type), gain, threshold);
+  takeAsSent(_ui->sharpeningGainEdit);
+  takeAsSent(_ui->SharpeningTHEdit);
   logMessage(_lastResult ? "Configure EDGE CORRECTION OK" : "Configure EDGE CORRECTION KO");
 }
 
@@ -251,6 +255,8 @@ void MainWindow::ahcGainSendCommand() {
   _lastResult = _command->set_ahc_gain_limitation(
       static_cast<std::uint8_t>(_ui->AhcBlackGainLimSpin->value()),
       static_cast<std::uint8_t>(_ui->AhcWhiteGainLimSpin->value()));
+  takeAsSent(_ui->AhcBlackGainLimSpin);
+  takeAsSent(_ui->AhcWhiteGainLimSpin);
   logMessage(_lastResult ? "Set AHC GAINS LIMITATION values OK"
                          : "Set AHC GAINS LIMITATION values KO");
 }
@@ -259,6 +265,7 @@ void MainWindow::tempoFilterSendCommand() {
   if (_command == nullptr) return;
   _lastResult =
       _command->set_lut_temporal_filter(static_cast<std::uint8_t>(_ui->TempoFilterSpin->value()));
+  takeAsSent(_ui->TempoFilterSpin);
   logMessage(_lastResult ? "Set LUT TEMPORAL FILTER value OK" : "Set LUT TEMPORAL FILTER value KO");
 }
 

@@ -1,4 +1,5 @@
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -129,6 +130,14 @@ bool MainWindow::ReadParamsUser() {
        {&ICameraCommand::get_mipi_output, &Ui_MainWindow::mipiOutputButton, "MIPI Output",
         "MIPI output value = ", enabledText}});
 
+  // A read shows what the camera holds and changes nothing in it: the combo boxes take the
+  // camera's values without their handlers sending them back (or sending a blank one as 255).
+  const QSignalBlocker videoOutputQuiet(ui->VideoOutputCB);
+  const QSignalBlocker frameRateQuiet(ui->frameRateCB);
+  const QSignalBlocker lutColorQuiet(ui->lutColorEdit);
+  const QSignalBlocker contrastTypeQuiet(ui->contrastTypeEdit);
+  const QSignalBlocker edgeCorrectionQuiet(ui->EdgeCorrectionCB);
+
   ui->VideoOutputCB->setCurrentIndex(_command->get_video_output());
   logMessage("Video output = " + ui->VideoOutputCB->currentText().toStdString());
   ui->frameRateCB->setCurrentIndex(indexOfFrameRate(_command->get_frame_rate(), kReadRateFallback));
@@ -140,6 +149,7 @@ bool MainWindow::ReadParamsUser() {
 
   const double gamma = _command->get_gamma() / 65536.0;
   GammaUserValueChanged(gamma);
+  takeAsSent(ui->gammaEdit);
   logMessage(line("Gamma value = ", gamma));
 
   uint32_t regions[4][4];  // X1, Y1, X2, Y2 by region type
@@ -172,12 +182,14 @@ bool MainWindow::ReadParamsUser() {
     if (w.enable != nullptr) w.enable->setChecked(regions[r][0] != 0);
     for (int c = 0; c < 4; ++c) {
       w.boxes[c]->setValue(clampToInt(regions[r][c]));
+      takeAsSent(w.boxes[c]);
       logMessage(line(w.label, coordinateNames[c], regions[r][c]));
     }
   }
 
   const double clhe = _command->get_clhe();
   if (ui->clheSlider->value() != nearestInt(clhe)) ui->clheSlider->setValue(nearestInt(clhe));
+  takeAsSent(ui->clheEdit);
   logMessage(line("CLHE value = ", clhe));
 
   ui->lutColorEdit->setCurrentIndex(_command->get_color_lut() & 0xFF);
@@ -189,12 +201,15 @@ bool MainWindow::ReadParamsUser() {
 
   const unsigned temporalFilter = _command->get_lut_temporal_filter();
   ui->TempoFilterSpin->setValue(static_cast<int>(temporalFilter));
+  takeAsSent(ui->TempoFilterSpin);
   logMessage(line("LUT temporal filter = ", temporalFilter));
 
   uint8_t ahc[2] = {0, 0};
   if (_command->get_ahc_gain_limitation(ahc)) {
     ui->AhcBlackGainLimSpin->setValue(ahc[0]);
     ui->AhcWhiteGainLimSpin->setValue(ahc[1]);
+    takeAsSent(ui->AhcBlackGainLimSpin);
+    takeAsSent(ui->AhcWhiteGainLimSpin);
     logMessage(line("AHC black gain limitation = ", unsigned(ahc[0])));
     logMessage(line("AHC white gain limitation = ", unsigned(ahc[1])));
   } else {
@@ -203,13 +218,15 @@ bool MainWindow::ReadParamsUser() {
 
   getTemperature();
 
+  // Without an answer the zoom widgets keep what they showed, rather than the record's defaults.
   ZoomParameters zoom;
-  _command->get_zoom(&zoom);
-  ui->factorZoomEdit->setValue(zoom.factor);
-  ui->methodZoomEdit->setCurrentIndex(zoom.method);
-  ui->xCenterZoomEdit->setValue(zoom.xCenter);
-  ui->yCenterZoomEdit->setValue(zoom.yCenter);
-  logMessage(line("ZOOM factor value = ", zoom.factor));
+  if (_command->get_zoom(&zoom)) {
+    ui->factorZoomEdit->setValue(zoom.factor);
+    ui->methodZoomEdit->setCurrentIndex(zoom.method);
+    ui->xCenterZoomEdit->setValue(zoom.xCenter);
+    ui->yCenterZoomEdit->setValue(zoom.yCenter);
+    logMessage(line("ZOOM factor value = ", zoom.factor));
+  }
 
   uint32_t resolution[2] = {0, 0};
   _command->get_zoom_resolution(resolution);
@@ -226,6 +243,8 @@ bool MainWindow::ReadParamsUser() {
   ui->EdgeCorrectionCB->setCurrentIndex(edge.type);
   ui->sharpeningGainSlider->setValue(clampToInt(uint64_t{edge.gain} * 10));
   ui->SharpeningTHSlider->setValue(clampToInt(uint64_t{edge.threshold1} * 10));
+  takeAsSent(ui->sharpeningGainEdit);
+  takeAsSent(ui->SharpeningTHEdit);
 
   updateShutterState();
 
@@ -260,6 +279,7 @@ void MainWindow::ReadParamsExpert() {
     const uint32_t value = (_command->*v.get)();
     v.slider->setValue(clampToInt(value));
     v.box->setValue(static_cast<double>(value));
+    takeAsSent(v.box);
     logMessage(line(v.text, value));
   }
 
@@ -281,7 +301,9 @@ void MainWindow::getTemperature() {
   float temperatures[2] = {0.0f, 0.0f};
   _lastResult = _command->get_temperature(temperatures);
   if (!_lastResult) {
-    _timer->stop();
+    // No old value stands for a current one; the monitoring decides when the camera is gone.
+    _ui->FpgaTempTextEdit->clear();
+    _ui->SensorTempTextEdit->clear();
     return;
   }
   _ui->FpgaTempTextEdit->clear();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "mainwindow.h"
+#include "mainwindow_helpers.h"
 #include "ui_mainwindow.h"
 #include "vantorix_sdk/camera_command.h"
 
@@ -72,6 +73,7 @@ bool sendCoordinate(MainWindow* window, ICameraCommand* command, const Ui_MainWi
   const bool ok =
       (command->*coordinate.setter)(box->value(), roiNumber, ui.roi1IncEnable->isChecked(),
                                     ui.roi0ExcEnable->isChecked(), ui.roi1ExcEnable->isChecked());
+  takeAsSent(box);
   window->logMessage(ok ? "Set ROI " + std::to_string(roiNumber) + " " + coordinate.name +
                               " value OK"
                         : std::string("Set ROI ") + coordinate.name + " value KO");

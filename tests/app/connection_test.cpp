@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 
@@ -403,79 +404,198 @@ TEST_F(LinkedCameraTest, ReadPutsGammaIntoItsPairAndTheShutterButtonFollowsTheCa
   window->disconnectDevice();
 }
 
-// Reading sets the combo boxes from code, and a combo whose index changes sends its setting back
-// at once, before the read logs it. The edge correction goes back with the gain and threshold
-// the window showed before the read, since the sharpening sliders move after the combo: the
-// camera then holds those while the window shows the ones it read.
-TEST_F(LinkedCameraTest, ReadSendsBackEachComboBoxItMoves) {
+// Reading fills the combo boxes from code without their handlers sending anything back: the
+// camera keeps its own edge gain and threshold, and a value outside a combo's items leaves the
+// combo blank, which no handler sends afterwards (each logs its KO line instead).
+TEST_F(LinkedCameraTest, ReadChangesNothingInTheCamera) {
   using namespace vantorix_sdk;
   changeCamera([](CameraState& s) {
     s.videoOutput = 2;
     s.contrastType = 1;
     s.colorLut = 3;
     s.edgeType = 1;
-    s.edgeGain = 12;
+    s.edgeGain = 20;
     s.edgeThreshold1 = 30;
     s.edgeThreshold2 = 70;
   });
   auto window = makeWindow();
   MainWindowProbe probe(*window);
   Ui_MainWindow& ui = probe.ui();
-  ui.sharpeningGainEdit->setValue(4.0);
-  ui.SharpeningTHEdit->setValue(6.0);
   connect(probe);
 
-  std::vector<Request> sent = changesSince(0);
-  ASSERT_EQ(ids(sent),
-            (std::vector<uint32_t>{MSG_ID_SET_VIDEO_OUTPUT, MSG_ID_SET_COLOR_LUT,
-                                   MSG_ID_SET_CONTRAST_TYPE, MSG_ID_SET_EDGE_CORRECTION}));
-  EXPECT_EQ(sent[0].u8(0), 2);
-  EXPECT_EQ(sent[1].u32(0), 3u);
-  EXPECT_EQ(sent[2].u8(0), 1);
-  EXPECT_EQ(sent[3].u8(12), 1);
-  EXPECT_EQ(sent[3].u32(0), 4u);
-  EXPECT_EQ(sent[3].u32(4), 6u);
-  EXPECT_EQ(sent[3].u32(8), 46u);
-  expectInOrder(logLines(probe),
-                {"Set VIDEO OUTPUT value OK", "Video output = " + ui.VideoOutputCB->itemText(2),
-                 "Set COLOR LUT value OK", "Color Lut = " + ui.lutColorEdit->itemText(3),
-                 "Configure contrast type OK", "Contrast type = CLAHE (LOCAL)",
-                 "Configure EDGE CORRECTION OK", "Correction type = 1", "Correction gain = 12",
-                 "First threshold = 30", "End reading camera parameters"});
-  EXPECT_DOUBLE_EQ(ui.sharpeningGainEdit->value(), 12.0);
+  EXPECT_EQ(ids(changesSince(0)), std::vector<uint32_t>{});
+  const QStringList log = logLines(probe);
+  expectInOrder(log,
+                {"Video output = " + ui.VideoOutputCB->itemText(2),
+                 "Color Lut = " + ui.lutColorEdit->itemText(3), "Contrast type = CLAHE (LOCAL)",
+                 "Correction type = 1", "Correction gain = 20", "First threshold = 30",
+                 "End reading camera parameters"});
+  EXPECT_TRUE(log.filter(QRegularExpression(" (OK|KO)$")).isEmpty())
+      << log.join('\n').toStdString();
+  EXPECT_EQ(ui.VideoOutputCB->currentIndex(), 2);
+  EXPECT_EQ(ui.lutColorEdit->currentIndex(), 3);
+  EXPECT_EQ(ui.contrastTypeEdit->currentIndex(), 1);
+  EXPECT_EQ(ui.EdgeCorrectionCB->currentIndex(), 1);
+  EXPECT_DOUBLE_EQ(ui.sharpeningGainEdit->value(), 20.0);
   EXPECT_DOUBLE_EQ(ui.SharpeningTHEdit->value(), 30.0);
-  const CameraState held = camera();
-  EXPECT_EQ(held.videoOutput, 2);
-  EXPECT_EQ(held.colorLut, 3u);
-  EXPECT_EQ(held.contrastType, 1);
-  EXPECT_EQ(held.edgeType, 1);
-  EXPECT_EQ(held.edgeGain, 4u);
-  EXPECT_EQ(held.edgeThreshold1, 6u);
+  CameraState held = camera();
+  EXPECT_EQ(held.edgeGain, 20u);
+  EXPECT_EQ(held.edgeThreshold1, 30u);
 
-  // A rate outside the list shows as the first item; the combo moving there sends 9 Hz and
-  // drops the test pattern the read had just shown.
+  // Values the combos do not list, and a rate outside the list (shown as its first item): the
+  // combos go blank or to "9Hz", the camera keeps every value, the test pattern stays as read.
   changeCamera([](CameraState& s) {
+    s.videoOutput = 9;
+    s.colorLut = 200;
+    s.contrastType = 2;
+    s.edgeType = 3;
     s.frameRate = 15;
     s.testPattern = 1;
   });
   ui.logView->clear();
   std::size_t before = requestTotal();
   ui.readParamButtonUser->click();
-  sent = changesSince(before);
-  ASSERT_EQ(ids(sent), std::vector<uint32_t>{MSG_ID_SET_FRAME_RATE});
-  EXPECT_EQ(sent[0].u8(0), 9);
-  EXPECT_EQ(camera().frameRate, 9);
+  EXPECT_EQ(ids(changesSince(before)), std::vector<uint32_t>{});
+  for (QComboBox* combo :
+       {ui.VideoOutputCB, ui.lutColorEdit, ui.contrastTypeEdit, ui.EdgeCorrectionCB}) {
+    EXPECT_EQ(combo->currentIndex(), -1) << combo->objectName().toStdString();
+    EXPECT_EQ(combo->currentText(), "");
+  }
   EXPECT_EQ(ui.frameRateCB->currentText(), "9Hz");
-  EXPECT_FALSE(ui.TestPatternButton->isChecked());
-  EXPECT_EQ(ui.TestPatternButton->text(), "Test Pattern: Deactivated");
+  EXPECT_TRUE(ui.TestPatternButton->isChecked());
   expectInOrder(logLines(probe),
-                {"Test pattern value = Enabled", "Set FRAME RATE value OK", "Frame rate = 9Hz"});
+                {"Test pattern value = Enabled", "Video output = ", "Frame rate = 9Hz",
+                 "Color Lut = ", "Contrast type = CLAHE (LOCAL)", "Correction type = 3"});
+  EXPECT_TRUE(logLines(probe).filter(QRegularExpression(" (OK|KO)$")).isEmpty());
+  held = camera();
+  EXPECT_EQ(held.frameRate, 15);
+  EXPECT_EQ(held.testPattern, 1);
+
+  // A blank combo is never sent as an index: its handler and apply log the KO line.
+  ui.logView->clear();
+  before = requestTotal();
+  ui.sharpeningGainSlider->setSliderDown(true);
+  ui.sharpeningGainSlider->setSliderDown(false);
+  EXPECT_EQ(logLines(probe), QStringList({"Configure EDGE CORRECTION KO", ""}));
+  EXPECT_FALSE(probe.lastResult());
+  ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "ApplyParamsUser"));
+  expectInOrder(logLines(probe), {"Set VIDEO OUTPUT value KO", "Configure contrast type KO",
+                                  "Set COLOR LUT value KO", "Configure EDGE CORRECTION KO",
+                                  "End applying camera parameters"});
+  for (uint32_t id : ids(changesSince(before))) {
+    EXPECT_NE(id, MSG_ID_SET_VIDEO_OUTPUT);
+    EXPECT_NE(id, MSG_ID_SET_CONTRAST_TYPE);
+    EXPECT_NE(id, MSG_ID_SET_COLOR_LUT);
+    EXPECT_NE(id, MSG_ID_SET_EDGE_CORRECTION);
+  }
+  held = camera();
+  EXPECT_EQ(held.videoOutput, 9);
+  EXPECT_EQ(held.colorLut, 200u);
+  EXPECT_EQ(held.contrastType, 2);
+  EXPECT_EQ(held.edgeType, 3);
 
   // Read again with nothing changed in the camera: nothing goes back.
   before = requestTotal();
   ui.readParamButtonUser->click();
   EXPECT_GT(requestTotal(), before);
   EXPECT_EQ(ids(changesSince(before)), std::vector<uint32_t>{});
+  window->disconnectDevice();
+}
+
+// One lost temperature answer leaves the window watching, its temperature panes cleared rather
+// than frozen; a camera that answers on the next tick goes on being watched. A read that fails
+// on two ticks in a row disconnects, as a failed connection check does.
+TEST_F(LinkedCameraTest, MonitoringOutlivesOneMissedTickAndEndsAfterTwo) {
+  using namespace vantorix_sdk;
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  Ui_MainWindow& ui = probe.ui();
+  connect(probe);
+  ASSERT_TRUE(probe.timer()->isActive());
+  QSignalSpy tick(probe.timer(), &QTimer::timeout);
+
+  // Silent for one tick's three attempts.
+  vantorix_sim::Faults silent;
+  silent.silent = true;
+  _sim.setFaults(silent);
+  ASSERT_TRUE(tick.wait(6000));
+  _sim.setFaults({});
+  EXPECT_FALSE(probe.lastResult());
+  EXPECT_TRUE(probe.timer()->isActive());
+  EXPECT_NE(probe.command(), nullptr);
+  EXPECT_EQ(ui.FpgaTempTextEdit->toPlainText(), "");
+  EXPECT_EQ(ui.SensorTempTextEdit->toPlainText(), "");
+  expectLook(ui, kConnectedLook);
+
+  // Answering again: the next ticks ask and show the temperatures.
+  for (int i = 0; i < 2; ++i) {
+    const std::size_t before = requestTotal();
+    ASSERT_TRUE(tick.wait(3000));
+    EXPECT_EQ(ids(requestsSince(before)), std::vector<uint32_t>{MSG_ID_TEMPERATURE});
+    EXPECT_TRUE(ui.FpgaTempTextEdit->toPlainText().endsWith(" C"));
+    EXPECT_TRUE(ui.SensorTempTextEdit->toPlainText().endsWith(" C"));
+  }
+
+  // Refused on two ticks in a row: the first is forgiven, the second disconnects.
+  vantorix_sim::Faults noTemperature;
+  noTemperature.refuseIds = {MSG_ID_TEMPERATURE};
+  _sim.setFaults(noTemperature);
+  ASSERT_TRUE(tick.wait(3000));
+  EXPECT_NE(probe.command(), nullptr);
+  EXPECT_TRUE(probe.timer()->isActive());
+  EXPECT_FALSE(logLines(probe).contains("No camera connected"));
+  ASSERT_TRUE(tick.wait(3000));
+  EXPECT_EQ(logLines(probe).filter("No camera connected").size(), 1);
+  EXPECT_EQ(probe.command(), nullptr);
+  EXPECT_EQ(probe.camera(), nullptr);
+  EXPECT_FALSE(probe.timer()->isActive());
+  expectLook(ui, kListedLook);
+  _sim.setFaults({});
+}
+
+// A zoom read that fails leaves the four zoom widgets as they were and logs no zoom factor;
+// the read's other lines stay.
+TEST_F(LinkedCameraTest, FailedZoomReadKeepsTheZoomWidgets) {
+  using namespace vantorix_sdk;
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  Ui_MainWindow& ui = probe.ui();
+  connect(probe);
+  ui.factorZoomEdit->setValue(2.5);
+  ui.methodZoomEdit->setCurrentIndex(1);
+  ui.xCenterZoomEdit->setValue(100);
+  ui.yCenterZoomEdit->setValue(200);
+  ui.logView->clear();
+
+  vantorix_sim::Faults noZoom;
+  noZoom.refuseIds = {MSG_ID_ZOOM};
+  _sim.setFaults(noZoom);
+  ui.readParamButtonUser->click();
+  _sim.setFaults({});
+
+  EXPECT_DOUBLE_EQ(ui.factorZoomEdit->value(), 2.5);
+  EXPECT_EQ(ui.methodZoomEdit->currentIndex(), 1);
+  EXPECT_EQ(ui.xCenterZoomEdit->value(), 100);
+  EXPECT_EQ(ui.yCenterZoomEdit->value(), 200);
+  const QStringList log = logLines(probe);
+  EXPECT_TRUE(log.filter("ZOOM factor value = ").isEmpty());
+  const CameraState c = camera();
+  const int resolution = log.indexOf("X zoom resolution = " + QString::number(c.zoomResolutionX));
+  ASSERT_GT(resolution, 0);
+  EXPECT_EQ(log.at(resolution - 1),
+            "AHC white gain limitation = " + QString::number(c.ahcWhiteLimit));
+  expectInOrder(log, {"Y zoom resolution = " + QString::number(c.zoomResolutionY),
+                      "End reading camera parameters"});
+
+  // With an answer, the widgets show the camera's zoom and its line is back.
+  ui.logView->clear();
+  ui.readParamButtonUser->click();
+  EXPECT_DOUBLE_EQ(ui.factorZoomEdit->value(), c.zoomFactor / 65536.0);
+  EXPECT_EQ(ui.methodZoomEdit->currentIndex(), c.zoomMethod);
+  EXPECT_EQ(ui.xCenterZoomEdit->value(), c.zoomXCenter);
+  EXPECT_EQ(ui.yCenterZoomEdit->value(), c.zoomYCenter);
+  EXPECT_TRUE(
+      logLines(probe).contains("ZOOM factor value = " + QString::number(c.zoomFactor / 65536.0)));
   window->disconnectDevice();
 }
 

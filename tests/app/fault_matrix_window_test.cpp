@@ -231,24 +231,27 @@ const Action kHorizontalFlip{
       EXPECT_EQ(t.camera().horizontalFlip, acts(MSG_ID_SET_HORIZONTAL_FLIP) ? 1 : 0);
     }};
 
-// The monitoring's tick with the port still listed: the temperatures, or a stopped timer.
-const Action kMonitoringTick{"monitoring_tick",
-                             [](WindowFaultTest& t, bool) {
-                               t.ui().FpgaTempTextEdit->clear();
-                               t.ui().SensorTempTextEdit->clear();
-                               t.probe().timer()->start(1000);
-                               t.window().monitoringSystem();
-                             },
-                             [](WindowFaultTest& t, const ById& answers, const ById&) {
-                               const bool ok = answers(MSG_ID_TEMPERATURE);
-                               EXPECT_EQ(t.ui().FpgaTempTextEdit->toPlainText().endsWith(" C"), ok);
-                               EXPECT_EQ(t.ui().SensorTempTextEdit->toPlainText().endsWith(" C"),
-                                         ok);
-                               EXPECT_EQ(t.probe().lastResult(), ok);
-                               // A failed read stops the watching; the window stays connected.
-                               EXPECT_EQ(t.probe().timer()->isActive(), ok);
-                               EXPECT_TRUE(t.logLines().isEmpty());
-                             }};
+// The monitoring's tick with the port still listed: the temperatures, or cleared panes. One
+// failed tick leaves the watching on; the next good one carries on.
+const Action kMonitoringTick{
+    "monitoring_tick",
+    [](WindowFaultTest& t, bool) {
+      t.ui().FpgaTempTextEdit->setPlainText("old");
+      t.ui().SensorTempTextEdit->setPlainText("old");
+      t.probe().timer()->start(1000);
+      t.window().monitoringSystem();
+    },
+    [](WindowFaultTest& t, const ById& answers, const ById&) {
+      const bool ok = answers(MSG_ID_TEMPERATURE);
+      for (QPlainTextEdit* pane : {t.ui().FpgaTempTextEdit, t.ui().SensorTempTextEdit}) {
+        const QString shown = pane->toPlainText();
+        EXPECT_TRUE(ok ? shown.endsWith(" C") : shown.isEmpty()) << shown.toStdString();
+      }
+      EXPECT_EQ(t.probe().lastResult(), ok);
+      EXPECT_TRUE(t.probe().timer()->isActive());
+      EXPECT_TRUE(t.logLines().isEmpty());
+      t.probe().timer()->stop();
+    }};
 
 struct Step {
   QString ok;

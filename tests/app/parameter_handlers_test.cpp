@@ -215,8 +215,8 @@ TEST_F(ParameterHandlersTest, BoxPastItsSliderStopsAtTheSlidersEnd) {
 }
 
 // The GMS box goes to 2^32, one past the camera's largest word. It keeps such a value once its
-// slider stands at its end; that value is refused in the window, never wrapped or converted out
-// of range, and the largest word itself goes out.
+// slider stands at its end; that value is refused in the window, by the box and by the expert
+// apply alike, never wrapped or clamped, and the largest word itself goes out.
 TEST_F(ParameterHandlersTest, GmsBeyondThirtyTwoBitsIsNotSent) {
   ui().gmsSlider->setValue(ui().gmsSlider->maximum());
   const std::uint32_t held = camera().gms;
@@ -229,6 +229,15 @@ TEST_F(ParameterHandlersTest, GmsBeyondThirtyTwoBitsIsNotSent) {
   EXPECT_EQ(camera().gms, held);
   EXPECT_FALSE(lastResult());
   EXPECT_EQ(logLines(), QStringList{"Set GMS value KO"});
+
+  clearLog();
+  ASSERT_TRUE(QMetaObject::invokeMethod(&window(), "ApplyParamsExpert"));
+  for (std::uint32_t id : requestIds()) EXPECT_NE(id, std::uint32_t{vantorix_sdk::MSG_ID_SET_GMS});
+  EXPECT_EQ(camera().gms, held);
+  EXPECT_EQ(logLines().mid(0, 5),
+            QStringList({"Start applying camera expert parameters", "Set GSK value OK",
+                         "Set GFID value OK", "Set TINT value OK", "Set GMS value KO"}));
+  clearLog();
 
   ui().gmsEdit->setValue(4294967295.0);
   ASSERT_EQ(ui().gmsEdit->value(), 4294967295.0);

@@ -8,6 +8,8 @@
 #include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
+#include <functional>
 
 #include "linked_camera_fixture.h"
 
@@ -24,8 +26,8 @@ void showTabOf(Ui_MainWindow& ui, QWidget* widget) {
   ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
 }
 
-// Drags a horizontal slider's handle with the mouse from where it stands to `value`'s place.
-void dragSlider(QSlider* slider, int value) {
+// The style's view of a slider as it stands, to find where its handle and groove are drawn.
+QStyleOptionSlider sliderOption(QSlider* slider) {
   QStyleOptionSlider option;
   option.initFrom(slider);
   option.orientation = slider->orientation();
@@ -34,7 +36,22 @@ void dragSlider(QSlider* slider, int value) {
   option.sliderPosition = slider->sliderPosition();
   option.sliderValue = slider->value();
   option.upsideDown = slider->invertedAppearance();
+  option.tickPosition = slider->tickPosition();
+  option.tickInterval = slider->tickInterval();
   option.subControls = QStyle::SC_All;
+  return option;
+}
+
+// Shown and active, so that the focus moves as the user clicks.
+void showActive(QWidget* window) {
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+// Drags a horizontal slider's handle with the mouse from where it stands to `value`'s place.
+void dragSlider(QSlider* slider, int value) {
+  const QStyleOptionSlider option = sliderOption(slider);
   QStyle* style = slider->style();
   const QRect handle =
       style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
@@ -73,10 +90,7 @@ TEST_F(LinkedCameraTest, TheUsersRoadReachesTheCamera) {
   auto window = makeWindow();
   MainWindowProbe probe(*window);
   Ui_MainWindow& ui = probe.ui();
-  // Shown and active, so that the focus moves as the user clicks.
-  window->show();
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  showActive(window.get());
 
   // Scan lists the camera; the user picks it and connects.
   QTest::mouseClick(ui.scanDeviceButton, Qt::LeftButton);
@@ -182,6 +196,91 @@ TEST_F(LinkedCameraTest, TheUsersRoadReachesTheCamera) {
   EXPECT_EQ(held.colorLut, 1u);
   EXPECT_EQ(held.regions[1].x1, 300);
   EXPECT_EQ(held.ahcWhiteLimit, 90);
+}
+
+// Clicks into a box, then leaves it for the log pane, as the user does.
+void visitBox(QAbstractSpinBox* box, QWidget* elsewhere) {
+  QTest::mouseClick(box, Qt::LeftButton);
+  ASSERT_TRUE(box->hasFocus()) << box->objectName().toStdString();
+  QTest::mouseClick(elsewhere, Qt::LeftButton);
+  ASSERT_FALSE(box->hasFocus()) << box->objectName().toStdString();
+}
+
+// A slider moved with the keyboard, by a click beside its handle or with the wheel sends
+// nothing (there is no release); its box then shows a value the camera has not got, and
+// leaving the box sends it, once. A box that shows what the read put there or what it last
+// sent sends nothing when left.
+TEST_F(LinkedCameraTest, LeavingABoxSendsTheValueItsSliderPutThere) {
+  using namespace vantorix_sdk;
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  Ui_MainWindow& ui = probe.ui();
+  showActive(window.get());
+  QTest::mouseClick(ui.scanDeviceButton, Qt::LeftButton);
+  QTest::mouseClick(ui.connectDeviceButton, Qt::LeftButton);
+  ASSERT_NE(probe.command(), nullptr);
+
+  struct Case {
+    const char* how;
+    QSlider* slider;
+    QAbstractSpinBox* box;
+    std::function<void(QSlider*)> move;
+    uint32_t id;
+    std::function<uint32_t(const CameraState&)> held;
+    std::function<uint32_t(double)> sent;  // from the box's value
+  };
+  const auto byKeyboard = [](QSlider* slider) {
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+  };
+  // A click on the groove beside the handle steps by a page.
+  const auto byPageClick = [](QSlider* slider) {
+    const QStyleOptionSlider option = sliderOption(slider);
+    const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                         QStyle::SC_SliderGroove, slider);
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(groove.right() - 2, groove.center().y()));
+  };
+  const auto byWheel = [](QSlider* slider) {
+    const QPoint at = slider->rect().center();
+    QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &wheel);
+  };
+  const Case cases[] = {
+      {"keyboard", ui.gammaSlider, ui.gammaEdit, byKeyboard, MSG_ID_SET_GAMMA,
+       [](const CameraState& s) { return s.gamma; },
+       [](double v) { return uint32_t(v * 65536.0); }},
+      {"page click", ui.clheSlider, ui.clheEdit, byPageClick, MSG_ID_SET_CLHE,
+       [](const CameraState& s) { return s.clhe; }, [](double v) { return uint32_t(v); }},
+      {"wheel", ui.TempoFilterSlider, ui.TempoFilterSpin, byWheel, MSG_ID_SET_LUT_TEMPORAL_FILTER,
+       [](const CameraState& s) { return uint32_t(s.lutTemporalFilter); },
+       [](double v) { return uint32_t(v); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    showTabOf(ui, c.slider);
+    const std::size_t start = requestTotal();
+    visitBox(c.box, ui.logView);
+    EXPECT_EQ(ids(changesSince(start)), std::vector<uint32_t>{}) << "the read's value sent back";
+
+    const int was = c.slider->value();
+    c.move(c.slider);
+    ASSERT_NE(c.slider->value(), was);
+    ASSERT_FALSE(c.slider->isSliderDown());
+    const double shown = c.box->property("value").toDouble();
+    EXPECT_EQ(ids(changesSince(start)), std::vector<uint32_t>{}) << "sent without a release";
+    EXPECT_NE(c.held(camera()), c.sent(shown));
+
+    visitBox(c.box, ui.logView);
+    EXPECT_EQ(ids(changesSince(start)), std::vector<uint32_t>{c.id});
+    EXPECT_EQ(c.held(camera()), c.sent(shown));
+
+    // Sent once: leaving it again sends nothing.
+    visitBox(c.box, ui.logView);
+    EXPECT_EQ(ids(changesSince(start)), std::vector<uint32_t>{c.id});
+  }
+  window->disconnectDevice();
 }
 
 }  // namespace
