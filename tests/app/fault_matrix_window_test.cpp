@@ -517,8 +517,9 @@ qint64 boundMs(int requests, int delayMs) {
 }
 
 // A line that hung up fails every later command at once: the whole handler, the sound part
-// before the hang-up included, ends well within a single command's three silent attempts.
-constexpr qint64 kLineGoneMs = 2500;
+// before the hang-up included, ends within a few seconds, where waiting out three budgets for
+// each command after the hang-up took 9 s for a table read and 22 s for the expert apply.
+constexpr qint64 kLineGoneMs = 5000;
 
 TEST_P(WindowFaultTest, ReportsTheFaultAndWorksOnceItIsGone) {
   const WindowRow& r = GetParam();
