@@ -26,6 +26,7 @@
 #endif
 
 #include "bad_pixel_files.h"
+#include "core/file_replacement.h"
 #include "mainwindow.h"
 #include "mainwindow_helpers.h"
 #include "ui_mainwindow.h"
@@ -76,25 +77,11 @@ void showBox(QWidget* parent, const QString& title, const QString& message) {
 }
 
 // Fills a temporary file beside path and renames it over path once complete, so that a
-// failure at any step leaves an earlier file untouched.
+// failure at any step leaves an earlier file untouched; a linked mask stays a link.
 bool replaceFile(const std::string& path, const std::function<bool(std::ostream&)>& fill) {
-  const std::string temporary = path + ".tmp";
-  std::error_code ignored;
-  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  if (!out.is_open()) return false;
-  const bool filled = fill(out);
-  out.close();
-  if (!filled || out.fail()) {
-    std::filesystem::remove(temporary, ignored);
-    return false;
-  }
-  std::error_code renamed;
-  std::filesystem::rename(temporary, path, renamed);
-  if (renamed) {
-    std::filesystem::remove(temporary, ignored);
-    return false;
-  }
-  return true;
+  vantorix_sdk::FileReplacement file(path);
+  if (!file.isOpen() || !fill(file.stream())) return false;
+  return file.commit();
 }
 
 bool writeMask(const std::string& path, const cv::Mat& mask) {

@@ -1,10 +1,9 @@
 #include "command/bad_pixel_map.h"
 
-#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <system_error>
 
+#include "core/file_replacement.h"
 #include "vantorix_sdk/bad_pixel.h"
 
 namespace vantorix_sdk {
@@ -97,27 +96,21 @@ bool remove_bad_pixel(const std::string& map_path, int x, int y) {
 }
 
 bool replace_file(const std::string& path, const void* data, std::size_t size) {
-  const std::string temporary = path + ".tmp";
-  std::error_code ignored;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
-      std::cerr << "Unable to open the file for writing." << std::endl;
-      return false;
-    }
-    if (size > 0) out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    if (out.fail()) {
-      std::cerr << "Unable to write the whole file." << std::endl;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
+  // The shared replacement keeps a linked map a link and the file's permissions.
+  FileReplacement file(path);
+  if (!file.isOpen()) {
+    std::cerr << "Unable to open the file for writing." << std::endl;
+    return false;
   }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
+  if (size > 0) {
+    file.stream().write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  if (!file.stream().flush()) {
+    std::cerr << "Unable to write the whole file." << std::endl;
+    return false;
+  }
+  if (!file.commit()) {
     std::cerr << "Unable to replace the file." << std::endl;
-    std::filesystem::remove(temporary, ignored);
     return false;
   }
   return true;

@@ -27,8 +27,9 @@ bool fits_bpr_limit(const cv::Mat& map, uint32_t n);
 bool add_bad_pixel(const std::string& map_path, int x, int y);
 bool remove_bad_pixel(const std::string& map_path, int x, int y);
 
-// Writes size bytes to path through a temporary file renamed over it; false, with a line on
-// the standard error stream, when any step fails (the earlier file is then untouched).
+// Writes size bytes to path through a temporary file renamed over it (through a link, over the
+// file it points at, keeping that file's permissions); false, with a line on the standard
+// error stream, when any step fails (the earlier file is then untouched).
 bool replace_file(const std::string& path, const void* data, std::size_t size);
 
 }  // namespace bpr

@@ -116,6 +116,8 @@ bool CameraCommand_Uart::send_message(MavlinkMessage* message, int budget, int* 
           << "answer to another request : " << std::to_string(_message.msgid);
       accepted = false;
     }
+    // A device that went away will not answer a second or third attempt either.
+    if (response && response->status == SerialResponse::kLineGone) break;
   }
   if (attempts != nullptr) *attempts = made;
   return accepted;

@@ -8,6 +8,8 @@ namespace vantorix_sdk {
 
 // Outcome of one exchange, allocated by the port and deleted by the caller.
 struct SerialResponse {
+  // A failure because the device went away (adapter pulled, line hung up): retrying is useless.
+  static constexpr int32_t kLineGone = -2;
   int32_t status = -1;  // 0 success, -1 failure (the framed exchange puts a trailer byte here)
   std::vector<uint8_t> bytes;
 };

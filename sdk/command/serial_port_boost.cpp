@@ -30,6 +30,15 @@ SerialResponse* failure() {
   return new SerialResponse{-1, {}};
 }
 
+SerialResponse* lineGone() {
+  return new SerialResponse{SerialResponse::kLineGone, {}};
+}
+
+std::string hexByte(uint8_t byte) {
+  static const char digits[] = "0123456789ABCDEF";
+  return {digits[byte >> 4], digits[byte & 0x0F]};
+}
+
 void logTimeout() {
   SDKLogger(info).GetILogger() << "Timeout";
 }
@@ -105,9 +114,22 @@ void SerialPort_Boost::close() {
   _io.restart();
 }
 
+bool SerialPort_Boost::lostOn(const boost::system::error_code& ec) {
+  namespace errc = boost::system::errc;
+  const bool gone = ec == boost::asio::error::eof || ec == errc::io_error ||
+                    ec == errc::no_such_device_or_address || ec == errc::no_such_device ||
+                    ec == errc::bad_file_descriptor;
+  if (gone && !_lost) {
+    _lost = true;
+    SDKLogger(error).GetILogger() << "Serial port " << devicePath(_portName)
+                                  << " lost: " << ec.message();
+  }
+  return gone;
+}
+
 bool SerialPort_Boost::read(uint8_t* buffer, std::size_t count, std::size_t* received,
                             int timeoutMs) {
-  if (!_port) return false;
+  if (!_port || _lost) return false;
   *received = 0;
   bool result = false;
   boost::asio::steady_timer timer(_io);
@@ -118,6 +140,8 @@ bool SerialPort_Boost::read(uint8_t* buffer, std::size_t count, std::size_t* rec
                              *received = n;
                              result = true;
                              timer.cancel();
+                           } else if (lostOn(ec)) {
+                             timer.cancel();  // nothing more will come: do not wait it out
                            }
                          });
   timer.async_wait([&](const boost::system::error_code& ec) {
@@ -137,7 +161,7 @@ bool SerialPort_Boost::readExactly(uint8_t* buffer, std::size_t count, std::size
   using clock = std::chrono::steady_clock;
   const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
   *received = 0;
-  while (*received < count) {
+  while (*received < count && !_lost) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
     if (left <= 0) break;
@@ -149,8 +173,9 @@ bool SerialPort_Boost::readExactly(uint8_t* buffer, std::size_t count, std::size
 
 void SerialPort_Boost::purgeAndWrite(const uint8_t* bytes, std::size_t length) {
   ::tcflush(_port->native_handle(), TCIFLUSH);
-  boost::system::error_code ignored;
-  boost::asio::write(*_port, boost::asio::buffer(bytes, length), ignored);
+  boost::system::error_code ec;
+  boost::asio::write(*_port, boost::asio::buffer(bytes, length), ec);
+  if (ec) lostOn(ec);
 }
 
 SerialResponse* SerialPort_Boost::sendCommand(const uint8_t* bytes, std::size_t length,
@@ -159,7 +184,9 @@ SerialResponse* SerialPort_Boost::sendCommand(const uint8_t* bytes, std::size_t 
     SDKLogger(info).GetILogger() << "Error sending data over the serial port is not opened";
     return failure();
   }
+  if (_lost) return lineGone();
   purgeAndWrite(bytes, length);
+  if (_lost) return lineGone();
 
   uint8_t buffer[kReceiveBufferSize];
   std::memset(buffer, kFillByte, sizeof buffer);
@@ -169,13 +196,17 @@ SerialResponse* SerialPort_Boost::sendCommand(const uint8_t* bytes, std::size_t 
   for (;;) {
     std::size_t n = 0;
     if (read(buffer, 1, &n, kStartByteTimeoutMs)) {
-      SDKLogger(info).GetILogger() << static_cast<char>(buffer[0]) << "\r\n";
+      // As hex digits: the raw byte (0xFD is no UTF-8) and a carriage return would make
+      // the log a binary file.
+      SDKLogger(info).GetILogger() << hexByte(buffer[0]);
       if (buffer[0] == kStartByte) break;
       if (++skipped >= kMaxSkippedBytes) {
         SDKLogger(info).GetILogger() << "No start byte in " << std::to_string(skipped) << " bytes";
         logTimeout();
         return failure();
       }
+    } else if (_lost) {
+      return lineGone();
     } else if (++timeouts >= budget) {
       logTimeout();
       return failure();
@@ -184,6 +215,7 @@ SerialResponse* SerialPort_Boost::sendCommand(const uint8_t* bytes, std::size_t 
 
   std::size_t n = 0;
   if (!read(buffer + 1, 1, &n, kLengthByteTimeoutMs)) {
+    if (_lost) return lineGone();
     logTimeout();
     return failure();
   }
@@ -195,6 +227,7 @@ SerialResponse* SerialPort_Boost::sendCommand(const uint8_t* bytes, std::size_t 
   if (wanted > 0 && readExactly(buffer + 2, wanted, &got, kRemainderTimeoutMs)) {
     return new SerialResponse{0, std::vector<uint8_t>(buffer, buffer + 2 + got)};
   }
+  if (_lost) return lineGone();
   logTimeout();
   SDKLogger(info).GetILogger() << "Only received " << std::to_string(2 + got) << " out of "
                                << std::to_string(frameLength) << " bytes";
@@ -207,6 +240,7 @@ SerialResponse* SerialPort_Boost::sendCommandFramed(const uint8_t* bytes, std::s
     SDKLogger(info).GetILogger() << "Error sending data over the serial port is not opened";
     return failure();
   }
+  if (_lost) return lineGone();
   purgeAndWrite(bytes, length);
   std::vector<uint8_t> buffer(kFramedBufferSize, kFillByte);
   uint8_t trailer[kFramedTrailerLen];

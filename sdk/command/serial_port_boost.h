@@ -44,6 +44,9 @@ class SerialPort_Boost : public ISerialPort {
  private:
   bool readExactly(uint8_t* buffer, std::size_t count, std::size_t* received, int timeoutMs);
   void purgeAndWrite(const uint8_t* bytes, std::size_t length);
+  // Whether the error says the device itself is gone; if so the port is marked lost (once
+  // logged) and every later exchange on this object fails at once.
+  bool lostOn(const boost::system::error_code& ec);
   static std::string devicePath(const std::string& portName);
 
   std::string _portName;
@@ -51,6 +54,7 @@ class SerialPort_Boost : public ISerialPort {
   std::shared_ptr<boost::asio::serial_port> _port;
   Configuration* _configuration;
   ICamera* _camera;
+  bool _lost = false;
 };
 
 }  // namespace vantorix_sdk

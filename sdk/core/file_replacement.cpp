@@ -24,6 +24,8 @@ FileReplacement::FileReplacement(const std::string& path, std::ios::openmode mod
   }
   _temporary = _target + ".tmp";
   _stream.open(_temporary, mode | std::ios::out | std::ios::trunc);
+  // Whatever stands in the temporary's place (a folder) is not ours to remove.
+  if (!_stream.is_open()) _temporary.clear();
 }
 
 FileReplacement::~FileReplacement() {

@@ -445,6 +445,32 @@ TEST_F(BadPixelEditorTest, MissingOrUnusableCopies) {
   EXPECT_FALSE(fs::exists(_working));
 }
 
+// Masks kept elsewhere and reached through links: reading the camera's table, declaring and
+// resetting write where the links point, and the links stay links.
+TEST_F(BadPixelEditorTest, LinkedMasksAreWrittenWhereTheyLie) {
+  connectCamera();
+  fs::create_directories("kept");
+  const std::string working = (fs::current_path() / "kept" / "working.bin").string();
+  const std::string backup = (fs::current_path() / "kept" / "backup.bin").string();
+  writeFile(working, "earlier");
+  writeFile(backup, "earlier");
+  fs::create_symlink(working, _working);
+  fs::create_symlink(backup, _backup);
+
+  setCameraTable(tableOfWords({uint64_t{7} << 43}, 0x00));
+  EXPECT_TRUE(click(ui().readBPRTableButton).empty());
+  EXPECT_EQ(badIndicesOf(readFile(working)), std::set<int>({7}));
+  EXPECT_EQ(readFile(backup), "earlier");  // a backup already there is kept
+  ui().xBadPixelCoordinate->setValue(9);
+  ui().yBadPixelCoordinate->setValue(0);
+  EXPECT_TRUE(click(ui().addBadPixelButton).empty());
+  EXPECT_EQ(badIndicesOf(readFile(working)), std::set<int>({7, 9}));
+  EXPECT_TRUE(click(ui().resetBPRTableButton).empty());
+  EXPECT_EQ(readFile(working), "earlier");
+  EXPECT_TRUE(fs::is_symlink(_working));
+  EXPECT_TRUE(fs::is_symlink(_backup));
+}
+
 TEST_F(BadPixelEditorTest, AMaskThatCannotBeStoredIsReported) {
   connectCamera();
   // Something that is not a folder stands where the working copies go.

@@ -44,6 +44,9 @@ const ById kNone = [](uint32_t) { return false; };
 ById allBut(uint32_t refused) {
   return [refused](uint32_t msgid) { return msgid != refused; };
 }
+ById only(uint32_t answered) {
+  return [answered](uint32_t msgid) { return msgid == answered; };
+}
 // An echoing camera sends set requests back in place of their acknowledgement: only those whose
 // id the library also takes as an answer pass; getters' data answers are not echoed.
 const ById kEchoPasses = [](uint32_t msgid) {
@@ -492,16 +495,17 @@ std::vector<WindowRow> rows() {
   out.push_back(row(kReadTable, "crc_refused", refusing({MSG_ID_TRANSFER_CRC}),
                     allBut(MSG_ID_TRANSFER_CRC), allBut(MSG_ID_TRANSFER_CRC)));
   // Gone after the eighth chunk of a read, the third of a write (after the serial number).
-  WindowRow readCut =
-      row(kReadTable, "unplugged_midway", unplugged(10), allBut(MSG_ID_READ_CHUNK), kAll);
-  WindowRow writeCut =
-      row(kWriteTable, "unplugged_midway", unplugged(6), allBut(MSG_ID_WRITE_CHUNK), kAll);
-  // Gone right after answering a tick.
-  WindowRow tickCut = row(kMonitoringTick, "unplugged", unplugged(1), kAll, kAll);
-  for (WindowRow* r : {&readCut, &writeCut, &tickCut}) {
-    r->shortTransfers = true;
-    out.push_back(*r);
-  }
+  out.push_back(
+      row(kReadTable, "unplugged_midway", unplugged(10), allBut(MSG_ID_READ_CHUNK), kAll));
+  out.push_back(
+      row(kWriteTable, "unplugged_midway", unplugged(6), allBut(MSG_ID_WRITE_CHUNK), kAll));
+  // Gone right after answering a tick, or the first command of an apply.
+  out.push_back(row(kMonitoringTick, "unplugged", unplugged(1), kAll, kAll));
+  out.push_back(row(kApplyUser, "unplugged", unplugged(2),  // after the frame rate's read
+                    only(MSG_ID_SET_VIGNETTING_CORRECTION),
+                    only(MSG_ID_SET_VIGNETTING_CORRECTION)));
+  out.push_back(
+      row(kApplyExpert, "unplugged", unplugged(1), only(MSG_ID_SET_GSK), only(MSG_ID_SET_GSK)));
   return out;
 }
 
@@ -511,6 +515,11 @@ std::vector<WindowRow> rows() {
 qint64 boundMs(int requests, int delayMs) {
   return 2 * qint64(requests) * (500 * 2 + 100 + 500 + delayMs) + 1000;
 }
+
+// A line that hung up fails every later command at once: the whole handler, the sound part
+// before the hang-up included, ends within a few seconds, where waiting out three budgets for
+// each command after the hang-up took 9 s for a table read and 22 s for the expert apply.
+constexpr qint64 kLineGoneMs = 5000;
 
 TEST_P(WindowFaultTest, ReportsTheFaultAndWorksOnceItIsGone) {
   const WindowRow& r = GetParam();
@@ -526,6 +535,9 @@ TEST_P(WindowFaultTest, ReportsTheFaultAndWorksOnceItIsGone) {
     clock.start();
     r.action->run(*this, false);
     EXPECT_LE(clock.elapsed(), boundMs(sim().requestCount() - requestsBefore, r.faults.delayMs));
+    if (unplugs) {
+      EXPECT_LE(clock.elapsed(), kLineGoneMs);
+    }
     r.action->check(*this, r.answers, r.acts);
     expectUsable();
   }
@@ -544,9 +556,11 @@ TEST_P(WindowFaultTest, ReportsTheFaultAndWorksOnceItIsGone) {
     EXPECT_TRUE(ui().connectDeviceButton->isEnabled());
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].text, "No COM port found!\nPlease, plug a COM port ans scan again.");
-    // A camera back on the port: connect again.
+    // A camera back on the port: connect again at the link's rate, then show a save as before.
     plug();
+    ui().BaudRateConnectCB->setCurrentText("115200");
     connectCamera();
+    ui().BaudRateConnectCB->setCurrentText("9600");
   }
   sim().setFaults({});
   ui().logView->clear();

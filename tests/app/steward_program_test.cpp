@@ -7,17 +7,31 @@
 namespace steward_test {
 namespace {
 
-class StewardProgramTest : public WindowTest {};
+class StewardProgramTest : public WindowTest {
+ protected:
+  // Starts the program in the test's folder on the offscreen platform.
+  void start(QProcess& program) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(QString::fromStdString(_folder.path().string()));
+    program.start(STEWARD_PROGRAM, QStringList());
+  }
+  // Waits until the window is built (its folders are there), then ends the program.
+  void waitForTheWindowAndEnd(QProcess& program) {
+    for (int i = 0; i < 100 && !std::filesystem::is_directory(_folder.path() / "bprBackup"); ++i)
+      program.waitForFinished(50);
+    EXPECT_EQ(program.state(), QProcess::Running);
+    program.terminate();
+    program.waitForFinished(5000);
+  }
+};
 
 // The program runs until its window closes; read its start lines, then end it.
 TEST_F(StewardProgramTest, WritesItsStartLinesAndOpensTheWindow) {
   writeConfiguration();
   QProcess program;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  program.setProcessEnvironment(environment);
-  program.setWorkingDirectory(QString::fromStdString(_folder.path().string()));
-  program.start(STEWARD_PROGRAM, QStringList());
+  start(program);
   ASSERT_TRUE(program.waitForStarted(5000));
 
   const QString expected = QString(
@@ -29,16 +43,30 @@ TEST_F(StewardProgramTest, WritesItsStartLinesAndOpensTheWindow) {
   QByteArray output;
   while (output.size() < expected.size() && program.waitForReadyRead(10000))
     output += program.readAllStandardOutput();
-  // The window is built once the folders it makes are there.
-  for (int i = 0; i < 100 && !std::filesystem::is_directory(_folder.path() / "bprBackup"); ++i)
-    program.waitForFinished(50);
-  EXPECT_EQ(program.state(), QProcess::Running);
-  program.terminate();
-  program.waitForFinished(5000);
+  waitForTheWindowAndEnd(program);
 
   EXPECT_EQ(QString::fromUtf8(output), expected);
   EXPECT_TRUE(std::filesystem::is_directory(_folder.path() / "bpr"));
   EXPECT_TRUE(std::filesystem::is_directory(_folder.path() / "bprBackup"));
+}
+
+// A log file that cannot be opened (a folder of its name, which even root cannot write): the
+// program still opens its window, and standard error says once that there is no file log.
+TEST_F(StewardProgramTest, OpensTheWindowWithoutItsLogFile) {
+  writeConfiguration();
+  std::filesystem::create_directory(_folder.path() / "vantorix_0.log");
+  QProcess program;
+  start(program);
+  ASSERT_TRUE(program.waitForStarted(5000));
+  waitForTheWindowAndEnd(program);
+
+  const std::string noLog = "vantorix.sdk: no log file in " + _folder.path().string() +
+                            ": cannot open " + (_folder.path() / "vantorix_0.log").string() +
+                            ": Is a directory";
+  int reports = 0;
+  for (const QByteArray& line : program.readAllStandardError().split('\n'))
+    reports += line.toStdString() == noLog;
+  EXPECT_EQ(reports, 1);
 }
 
 }  // namespace

@@ -168,14 +168,38 @@ TEST_F(BprMapTest, FailedRewriteIsReportedAndTheEarlierFileKept) {
 }
 
 TEST_F(BprMapTest, WriterRefusesAMapThatCannotReplaceItsTarget) {
-  // A non-empty folder at the target: the rename fails and no temporary file is left behind.
+  // A non-empty folder at the target: it cannot be written, and no temporary file is left.
   fs::create_directories(path / "inside");
   CapturedStreams streams;
   EXPECT_FALSE(
       bpr::write_bpr_map(path.string(), cv::Mat::zeros(kBprMapRows, kBprMapColumns, CV_8UC1)));
-  EXPECT_EQ("Unable to replace the file.\n", streams.err());
+  EXPECT_EQ("Unable to open the file for writing.\n", streams.err());
   EXPECT_TRUE(fs::is_directory(path / "inside"));
   EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+}
+
+// A map kept elsewhere and reached through a link: the edits change that map, the link stays a
+// link, and the map keeps its permissions.
+TEST_F(BprMapTest, LinkedMapIsEditedWhereItLies) {
+  const fs::path real = folder.path() / "maps" / "camera.bin";
+  fs::create_directories(real.parent_path());
+  writeFile(real, blankMap());
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(real, path);
+
+  EXPECT_TRUE(bpr::add_bad_pixel(path.string(), 10, 20));
+  EXPECT_TRUE(bpr::add_bad_pixel(path.string(), -1, 30));
+  EXPECT_TRUE(bpr::remove_bad_pixel(path.string(), 5, 30));
+  EXPECT_TRUE(fs::is_symlink(path));
+  std::string expected = blankMap();
+  markBad(expected, 10, 20);
+  for (int x = 0; x < kBprMapColumns; ++x)
+    if (x != 5) markBad(expected, x, 30);
+  EXPECT_TRUE(readFile(real) == expected);
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+  EXPECT_FALSE(fs::exists(real.string() + ".tmp"));
 }
 
 TEST_F(BprMapTest, ReaderAndWriterKeepTheByteLayout) {

@@ -362,6 +362,19 @@ TEST_F(BprTableTest, UnreadableMapWritesNoTable) {
   }
 }
 
+// replbp.bin reached through a link: the table is written where the link points.
+TEST_F(BprTableTest, LinkedTableIsWrittenWhereItLies) {
+  std::string map = blankMap();
+  markBad(map, 100, 50);
+  const fs::path real = folder.path() / "tables" / "replbp.bin";
+  fs::create_directories(real.parent_path());
+  writeFile(real, "earlier");
+  fs::create_symlink(real, folder.path() / "replbp.bin");
+  EXPECT_TRUE(compute(map));
+  EXPECT_TRUE(fs::is_symlink(folder.path() / "replbp.bin"));
+  EXPECT_EQ(readFile(real).size(), 8u);
+}
+
 TEST_F(BprTableTest, FailedTableWriteIsReportedAndTheEarlierTableKept) {
   std::string map = blankMap();
   markBad(map, 100, 50);
@@ -381,7 +394,7 @@ TEST_F(BprTableTest, FailedTableWriteIsReportedAndTheEarlierTableKept) {
   {
     CapturedStreams streams;
     EXPECT_FALSE(compute(map));
-    EXPECT_EQ("Unable to replace the file.\n", streams.err());
+    EXPECT_EQ("Unable to open the file for writing.\n", streams.err());
     EXPECT_FALSE(fs::exists(folder.path() / "replbp.bin.tmp"));
   }
 }

@@ -214,9 +214,11 @@ TEST_F(CommandCaseTest, BadPixelOperationsEditTheMapFile) {
 }
 
 // From the root through the camera hub to the camera program on its pty: the configuration's
-// GSK follows an accepted set_gsk and the log file holds the success line.
+// GSK follows an accepted set_gsk and the log file holds the success line. The bytes the port
+// skipped before each answer's start byte are in it as hex digits, and the file stays plain
+// text: printable characters and line feeds only.
 TEST(CommandSetEndToEnd, RootCameraAndCameraProgram) {
-  vantorix_test::SimProcess sim;
+  vantorix_test::SimProcess sim({"--noise", "7"});  // "noise\r\n" before each answer
   vantorix_test::TempWorkdir folder;
   const std::string link = sim.link();
   ASSERT_EQ(0, vantorix_test::runInFreshProcess(folder.path(), [&link] {
@@ -238,6 +240,15 @@ TEST(CommandSetEndToEnd, RootCameraAndCameraProgram) {
   for (const std::string& line : lines)
     found += line.size() > 10 && line.substr(10) == "<info> gsk=2170000";
   EXPECT_EQ(found, 1);
+
+  const std::string text = vantorix_test::readFile(folder.path() / "vantorix_0.log");
+  for (const char c : text) ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
+  std::string skipped;
+  for (const std::string& line : lines) {
+    if (line.size() > 10 && line.compare(10, 7, "<info> ") == 0 && line.size() == 19)
+      skipped += line.substr(17) + " ";
+  }
+  EXPECT_NE(skipped.find("6E 6F 69 73 65 0D 0A FD "), std::string::npos) << skipped;
 }
 
 }  // namespace

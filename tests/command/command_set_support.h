@@ -170,12 +170,13 @@ inline void seed(Configuration& c) {
   c.contrastType = 3;
 }
 
-// The serial port logs every byte of its start-byte search as one character and "\r\n";
+// The serial port logs every byte of its start-byte search as two upper-case hex digits;
 // these are the port's lines, not the operation's.
 inline Lines withoutByteEchoes(const Lines& lines) {
+  auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
   Lines out;
   for (const Line& line : lines) {
-    const bool echo = line.text.size() == 3 && line.text.compare(1, 2, "\r\n") == 0;
+    const bool echo = line.text.size() == 2 && hex(line.text[0]) && hex(line.text[1]);
     if (!echo) out.push_back(line);
   }
   return out;

@@ -39,7 +39,7 @@ using vantorix_sim::PtyCamera;
 using vantorix_sim::SimulatedCamera;
 
 constexpr int kBudget = CameraCommand_Uart::kBudget;
-// Start-byte budget of the memory transfers in the rows whose line goes dead: 50 ms an attempt.
+// Start-byte budget of the memory transfers in the rows of a silent camera: 50 ms an attempt.
 constexpr int kShortBudget = 25;
 constexpr uint32_t kArea = SimulatedCamera::kBadPixelTableAddress;
 constexpr uint32_t kAreaSize = SimulatedCamera::kBadPixelTableSize;
@@ -62,6 +62,12 @@ Lines times(int n, const Lines& lines) {
 // Nothing came back within the budget (or the length byte never came).
 Lines noAnswer(int attempts) {
   return times(attempts, {inf("Timeout"), inf("parse camera answser : but no answer - timeout ")});
+}
+
+// The line hung up: one record of the lost port, then each exchange fails at its first attempt.
+Lines lineGone(int exchanges) {
+  return Lines{err("Serial port lost")} +
+         times(exchanges, {inf("parse camera answser : but no answer - timeout ")});
 }
 
 // The answer stopped after its start and length bytes.
@@ -305,9 +311,8 @@ std::vector<Row> rows() {
       fails(kMemoryRead, "echo", echoing(),
             {"3 0 1", "8192", echoed(3, MSG_ID_TRANSFER_CONTROL), 3}),
       works(kMemoryRead, "delay", delayed(10), kTransferRequests),
-      // Gone after the eighth chunk: the ninth, the CRC and the closing each try three times.
-      fails(kMemoryRead, "unplugged_midway", unplugged(10), {"4 2032 1", "8192", noAnswer(9), 10},
-            kShortBudget),
+      // Gone after the eighth chunk: the ninth, the CRC and the closing each fail at once.
+      fails(kMemoryRead, "unplugged_midway", unplugged(10), {"4 2032 1", "8192", lineGone(3), 10}),
 
       // Writing a memory area: false; the camera holds the chunks that reached it.
       fails(kMemoryWrite, "silent", silent(), {"0", "0", noAnswer(3), 3}, kShortBudget),
@@ -320,8 +325,7 @@ std::vector<Row> rows() {
       fails(kMemoryWrite, "echo", echoing(), {"0", "0", echoed(3, MSG_ID_TRANSFER_CONTROL), 3}),
       works(kMemoryWrite, "delay", delayed(10), kTransferRequests),
       // Gone after the third chunk: the fourth fails and the transfer is left.
-      fails(kMemoryWrite, "unplugged_midway", unplugged(5), {"0", "762", noAnswer(3), 5},
-            kShortBudget),
+      fails(kMemoryWrite, "unplugged_midway", unplugged(5), {"0", "762", lineGone(1), 5}),
 
       // The five configured parameters: all five are sent whatever the others gave.
       fails(kCameraParameters, "refused", refusing(), {"0", paramsOld, paramsRefused, 15}),
@@ -407,6 +411,12 @@ class FaultMatrixTest : public ::testing::TestWithParam<Row> {
     out.took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     out.got.log = withoutByteEchoes(_log.lines());
+    // The lost port's record names the pty and the system's error, which depend on the run.
+    const std::string lost = "Serial port " + _sim->slavePath() + " lost: ";
+    for (Line& line : out.got.log) {
+      if (line.text.size() > lost.size() && line.text.rfind(lost, 0) == 0)
+        line.text = "Serial port lost";
+    }
     out.got.requests = static_cast<int>(_sim->requests().size() - sentBefore);
     _sim->withCamera([&](SimulatedCamera& cam) { out.got.held = op.held(cam); });
     return out;
@@ -451,8 +461,9 @@ TEST_P(FaultMatrixTest, FailsAsItShouldAndWorksOnceTheFaultIsGone) {
 
 // A camera slower than the budget answers each request after it was sent again; the second
 // answer then arrives while a later request waits. Whatever the timing, no operation may take
-// it for its own: a read either fails or gives the camera's bytes, a record either fails or
-// holds the camera's value.
+// a late data answer for its own: a read gives the camera's bytes up to where it stopped and
+// the filler after them, and succeeds only with all of them; a record holds the camera's value
+// when the getter succeeds and is untouched when it fails.
 TEST_F(FaultMatrixTest, LateAnswersAreNeverTakenForALaterRequest) {
   auto* uart = dynamic_cast<CameraCommand_Uart*>(_command);
   ASSERT_NE(uart, nullptr);
@@ -460,16 +471,22 @@ TEST_F(FaultMatrixTest, LateAnswersAreNeverTakenForALaterRequest) {
   kMemoryRead.prepare(ctx);
   kRecordGetter.prepare(ctx);
   _sim->setFaults(delayed(150));  // three short-budget attempts and more
+  _log.clear();
 
   std::vector<uint8_t> buffer(kAreaSize, 0);
   const int code = _command->read_memory(kArea, kAreaSize, 9, buffer.data());
-  if (code == 0) {
-    EXPECT_EQ(leading(buffer.data(), kAreaSize, before), kAreaSize);
-  }
+  const uint32_t arrived = leading(buffer.data(), kAreaSize, before);
+  EXPECT_EQ(leading(buffer.data() + arrived, kAreaSize - arrived, [](uint32_t) { return 0xFF; }),
+            kAreaSize - arrived);
+  EXPECT_EQ(code == 0, arrived == kAreaSize) << "code " << code;
   uint8_t position = 9;
-  if (_command->get_shutter_position(&position)) {
-    EXPECT_EQ(position, 1);
-  }
+  const bool got = _command->get_shutter_position(&position);
+  EXPECT_EQ(position, got ? 1 : 9);
+  // The late answers did meet later requests, and were turned away.
+  int turnedAway = 0;
+  for (const auto& line : _log.lines())
+    turnedAway += line.text.rfind("answer to another request : ", 0) == 0;
+  EXPECT_GT(turnedAway, 0);
 
   // Once the camera is quick again, what it still owed has arrived before the next request.
   _sim->setFaults({});

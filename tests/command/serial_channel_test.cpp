@@ -22,6 +22,7 @@
 #include "reference_frames.h"
 #include "temp_workdir.h"
 #include "vantorix_sdk/configuration.h"
+#include "vantorix_sdk/logging.h"
 
 using namespace vantorix_sdk;
 using vantorix_test::Bytes;
@@ -117,8 +118,9 @@ TEST_F(ChannelTest, NoiseBeforeAnswerIsSkippedAndLogged) {
   EXPECT_TRUE(send(MSG_ID_SERIAL_NUMBER, 0, &attempts));
   EXPECT_EQ(attempts, 1);
   EXPECT_EQ(probe().serialNumber(), 20231u);
-  EXPECT_TRUE(log.contains("n\r\n"));
-  EXPECT_TRUE(log.contains("e\r\n"));
+  EXPECT_TRUE(log.contains("6E"));  // 'n'
+  EXPECT_TRUE(log.contains("65"));  // 'e'
+  EXPECT_TRUE(log.contains("FD"));
 }
 
 TEST_F(ChannelTest, SilentCameraTimesOutThreeTimes) {
@@ -221,8 +223,26 @@ TEST_F(ChannelTest, UnpluggedCameraFailsAndLosesItsLink) {
   }
   EXPECT_TRUE(camera->unplugged());
   EXPECT_FALSE(std::filesystem::is_symlink(link));
-  EXPECT_FALSE(send(MSG_ID_CAMERA_CHECK, 0, &attempts));
-  EXPECT_EQ(attempts, 3);
+
+  // The hung-up line fails each exchange at once, with its whole budget and without retries:
+  // five of them took 15 s when each waited out three budgets.
+  log.clear();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_FALSE(send(MSG_ID_CAMERA_CHECK, 0, &attempts, CameraCommand_Uart::kBudget));
+    EXPECT_EQ(attempts, 1);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  const std::string lost = "Serial port " + camera->slavePath() + " lost: ";
+  int records = 0;
+  for (const auto& entry : log.entries()) {
+    if (entry.text.rfind(lost, 0) != 0) continue;
+    ++records;
+    EXPECT_EQ(entry.level, static_cast<int>(vantorix_sdk::error));
+    EXPECT_GT(entry.text.size(), lost.size()) << "no system error text";
+  }
+  EXPECT_EQ(records, 1);
+  EXPECT_EQ(log.count("Timeout"), 0);
 }
 
 // parse_answer on crafted responses: every rule of the answer interpretation.
@@ -415,7 +435,7 @@ TEST_F(SerialPortTest, LengthByteThatNeverComes) {
   std::unique_ptr<SerialResponse> response(port.sendCommand(&request, 1, 12, 500));
   EXPECT_EQ(response->status, -1);
   EXPECT_EQ(log.count("Timeout"), 1);
-  EXPECT_TRUE(log.contains("\xFD\r\n"));
+  EXPECT_TRUE(log.contains("FD"));
 }
 
 TEST_F(SerialPortTest, FramedExchangeRefusesOversizedHeader) {

@@ -345,3 +345,23 @@ TEST(ConsoleWithSimulatorProgram, ReadsTheFirmwareVersion) {
 }
 
 }  // namespace
+
+// A log file that cannot be opened (here a folder of its name, which even root cannot write):
+// help and actions run as usual, and standard error says once that there is no file log.
+TEST(ConsoleWithSimulatorProgram, RunsWithoutItsLogFile) {
+  TempWorkdir dir;
+  std::filesystem::create_directory(dir.path() / "vantorix_0.log");
+  const std::string noLog = "vantorix.sdk: no log file in " + dir.path().string() +
+                            ": cannot open " + (dir.path() / "vantorix_0.log").string() +
+                            ": Is a directory\n";
+  const ProcessResult help = runProcess(VANTORIX_CONSOLE, {"-h"}, dir.path());
+  EXPECT_EQ(help.exitCode, 0) << help.err;
+  EXPECT_NE(help.out.find("USAGE: vantorix-console"), std::string::npos);
+  EXPECT_EQ(help.err, noLog);
+  SimProcess sim;
+  const ProcessResult run =
+      runProcess(VANTORIX_CONSOLE, {"--serialport", sim.link(), "getfirmwareversion"}, dir.path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, std::string("RISC-V version = 261\nFPGA version = 515\n") + kExitLine);
+  EXPECT_EQ(run.err, noLog);
+}

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -104,6 +106,22 @@ TEST_F(LogFileTest, InsertsBuildOneRecord) {
   EXPECT_EQ("0x", last[6]);
 }
 
+TEST_F(LogFileTest, MessageEndingInALineFeedLeavesAnEmptyLine) {
+  ASSERT_EQ(0, runInFreshProcess(folder.path(), [] {
+              VantorixSdk::get_instance()->init();
+              SDKLogger(error).GetILogger() << "error: "
+                                            << "disk full\n";
+              SDKLogger(info).GetILogger() << "next";
+              return 0;
+            }));
+  const auto lines = readLines(logFile());
+  ASSERT_GE(lines.size(), 3u);
+  const std::vector<std::string> last(lines.end() - 3, lines.end());
+  EXPECT_EQ("<error> error: disk full", last[0].substr(10));
+  EXPECT_EQ("", last[1]);
+  EXPECT_EQ("<info> next", last[2].substr(10));
+}
+
 TEST_F(LogFileTest, SecondInitKeepsOneSinkAndTheNumbering) {
   ASSERT_EQ(0, runInFreshProcess(folder.path(), [] {
               VantorixSdk::get_instance()->init();
@@ -177,6 +195,55 @@ TEST_F(LogFileTest, RotatesAtTwoMebibytes) {
   EXPECT_LE(std::filesystem::file_size(logFile(0)), 0x200000u + 1100u);
   EXPECT_GE(std::filesystem::file_size(logFile(0)), 0x200000u - 1100u);
   EXPECT_NE(std::string::npos, readLines(logFile(1)).back().find("after rotation"));
+}
+
+// A log file that cannot be opened, even by root: the library goes on without it, says so once
+// on standard error, and still reads configuration.ini.
+TEST(LogFileUnwritable, LibraryGoesOnWithoutTheFileLog) {
+  struct Case {
+    const char* name;
+    void (*prepare)();  // run in the child, in the test's folder
+    std::string line;   // the standard error's one line; "%" stands for the folder
+    int rate;           // the baud rate read: the deleted folder has no configuration.ini
+  };
+  const Case cases[] = {
+      {"a folder named like the log file",
+       [] { std::filesystem::create_directory("vantorix_0.log"); },
+       "vantorix.sdk: no log file in %: cannot open %/vantorix_0.log: Is a directory", 921600},
+      {"a deleted working folder",
+       [] {
+         std::filesystem::create_directory("gone");
+         std::filesystem::current_path("gone");
+         std::filesystem::remove("../gone");
+       },
+       "vantorix.sdk: no log file in the working folder: cannot get the working folder: No such "
+       "file or directory",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempWorkdir folder;
+    std::string config = vantorix_test::readFile(VANTORIX_REPO_ROOT "/config/configuration.ini");
+    config.replace(config.find("bulkBaudRate=115200"), 19, "bulkBaudRate=921600");
+    vantorix_test::writeFile(folder.path() / "configuration.ini", config);
+    const std::string errors = (folder.path() / "stderr.txt").string();
+    const int code = runInFreshProcess(folder.path(), [&] {
+      const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) return 90;
+      c.prepare();
+      IVantorixSdk* root = VantorixSdk::get_instance();
+      root->init();
+      root->testLogging();
+      root->init();
+      SDKLogger(error).GetILogger() << "still no file";
+      return root->getConfiguration()->getBulkBaudRate() == c.rate ? 0 : 1;
+    });
+    std::string line = c.line;
+    for (auto at = line.find('%'); at != std::string::npos; at = line.find('%'))
+      line.replace(at, 1, folder.path().string());
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(vantorix_test::readFile(errors), line + "\n");
+  }
 }
 
 TEST(SdkRoot, SingletonAndEmptyDevicesList) {
