@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
@@ -67,6 +68,37 @@ int nextFreeFileIndex(const fs::path& folder, const std::string& pathPrefix) {
     next = std::max(next, std::atoi(digits.c_str()) + 1);
   }
   return next;
+}
+
+// One row of the offset, the gain (none when null) and the 14-bit limit, in place. The same
+// single-precision steps as one image operation after another (subtract, multiply, truncate at
+// the limit, round half to even and saturate), in one pass instead of five.
+void correctRow(uint16_t* pixels, const float* offset, const float* gain, int cols) {
+  const float limit = CameraProcessing::kLargest14Bit;
+  int column = 0;
+#if CV_SIMD
+  const cv::v_float32 vlimit = cv::vx_setall_f32(limit);
+  const int lanes = cv::v_float32::nlanes;
+  for (; column + 2 * lanes <= cols; column += 2 * lanes) {
+    cv::v_uint32 low, high;
+    cv::v_expand(cv::vx_load(pixels + column), low, high);
+    cv::v_float32 first =
+        cv::v_cvt_f32(cv::v_reinterpret_as_s32(low)) - cv::vx_load(offset + column);
+    cv::v_float32 second =
+        cv::v_cvt_f32(cv::v_reinterpret_as_s32(high)) - cv::vx_load(offset + column + lanes);
+    if (gain != nullptr) {
+      first = first * cv::vx_load(gain + column);
+      second = second * cv::vx_load(gain + column + lanes);
+    }
+    cv::v_store(pixels + column, cv::v_pack_u(cv::v_round(cv::v_min(first, vlimit)),
+                                              cv::v_round(cv::v_min(second, vlimit))));
+  }
+#endif
+  for (; column < cols; ++column) {
+    float value = static_cast<float>(pixels[column]) - offset[column];
+    if (gain != nullptr) value *= gain[column];
+    pixels[column] = cv::saturate_cast<uint16_t>(std::min(value, limit));
+  }
 }
 
 }  // namespace
@@ -256,19 +288,18 @@ void CameraProcessing::applyNUC(cv::Mat& image, int64_t& t1, int64_t& t2) {
     reportSizeMismatch("NUC offset", image.size(), _offsetFloat.size());
     return;
   }
-  image.convertTo(_work, CV_32F);
-  cv::subtract(_work, _offsetFloat, _work);
-  t1 = nowMs();
-  if (_gainCorrectionOn && !_nucGain.empty()) {
-    if (_gainFloat.size() == image.size())
-      cv::multiply(_work, _gainFloat, _work);
-    else
-      reportSizeMismatch("NUC gain", image.size(), _gainFloat.size());
+  bool withGain = _gainCorrectionOn && !_nucGain.empty();
+  if (withGain && _gainFloat.size() != image.size()) {
+    reportSizeMismatch("NUC gain", image.size(), _gainFloat.size());
+    withGain = false;
   }
-  t2 = nowMs();
-  cv::threshold(_work, _work, kLargest14Bit, kLargest14Bit, cv::THRESH_TRUNC);
-  // Rounds to nearest and saturates: negative values become 0.
-  _work.convertTo(image, CV_16U);
+  const int rows = image.rows;
+  for (int row = 0; row < rows; ++row)
+    correctRow(image.ptr<uint16_t>(row), _offsetFloat.ptr<float>(row),
+               withGain ? _gainFloat.ptr<float>(row) : nullptr, image.cols);
+  // One pass does both: the offset's time holds the gain's.
+  t1 = nowMs();
+  t2 = t1;
 }
 
 bool CameraProcessing::applyBPR(cv::Mat& image) {

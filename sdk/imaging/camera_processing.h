@@ -107,7 +107,6 @@ class CameraProcessing : public ICameraProcessing, public IObserver<ImageData> {
   ICamera* _camera;
   HistogramData _histogram;
   cv::Mat _image;  // the frame being processed
-  cv::Mat _work;   // single-precision working image of the offset and gain
 
   // Corrections: replaced by the loaders under _correctionMutex, read by the frame handler
   // under it.
