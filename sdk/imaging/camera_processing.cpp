@@ -518,16 +518,55 @@ bool CameraProcessing::writeSavedImage(const std::string& path) {
 
 // ---- the frame handler ----
 
-// cv::meanStdDev has no vector path for 16-bit pixels; the sum and the sum of squares (exact
-// in a double for a frame of this size) give the same figures several times faster.
+// cv::meanStdDev has no vector path for 16-bit pixels, and the range, the sum and the sum of
+// squares each cost a pass of their own: one pass takes all four, the sums in exact integers
+// (as the image library's are for a frame of this size), so the figures stay the same.
 void CameraProcessing::measureFrame(const cv::Mat& image, ImageData& header) {
-  double low = 0, high = 0;
-  cv::minMaxIdx(image, &low, &high);
+  uint16_t low = 65535, high = 0;
+  uint64_t sum = 0, squares = 0;
+  const int rows = image.rows;
+  const int cols = image.cols;
+  for (int row = 0; row < rows; ++row) {
+    const uint16_t* in = image.ptr<uint16_t>(row);
+    int column = 0;
+#if CV_SIMD
+    cv::v_uint16 vlow = cv::vx_setall_u16(low), vhigh = cv::vx_setall_u16(high);
+    // A row's sum fits each 32-bit lane: at most cols / 4 values of 16 bits.
+    cv::v_uint32 vsum = cv::vx_setzero_u32();
+    cv::v_uint64 vsquares = cv::vx_setzero_u64();
+    for (; column + cv::v_uint16::nlanes <= cols; column += cv::v_uint16::nlanes) {
+      const cv::v_uint16 values = cv::vx_load(in + column);
+      vlow = cv::v_min(vlow, values);
+      vhigh = cv::v_max(vhigh, values);
+      cv::v_uint32 first, second;
+      cv::v_expand(values, first, second);
+      vsum += first + second;
+      cv::v_mul_expand(values, values, first, second);
+      cv::v_uint64 a, b, c, d;
+      cv::v_expand(first, a, b);
+      cv::v_expand(second, c, d);
+      vsquares += (a + b) + (c + d);
+    }
+    low = cv::v_reduce_min(vlow);
+    high = cv::v_reduce_max(vhigh);
+    sum += cv::v_reduce_sum(vsum);
+    squares += cv::v_reduce_sum(vsquares);
+#endif
+    for (; column < cols; ++column) {
+      const uint16_t value = in[column];
+      low = std::min(low, value);
+      high = std::max(high, value);
+      sum += value;
+      squares += static_cast<uint64_t>(value) * value;
+    }
+  }
   const double count = static_cast<double>(image.total());
-  const double mean = count > 0 ? cv::sum(image)[0] / count : 0.0;
-  const double variance = count > 0 ? std::max(0.0, image.dot(image) / count - mean * mean) : 0.0;
-  header._max = truncated(high);
-  header._min = truncated(low);
+  if (count == 0) low = 0;
+  const double mean = count > 0 ? static_cast<double>(sum) / count : 0.0;
+  const double variance =
+      count > 0 ? std::max(0.0, static_cast<double>(squares) / count - mean * mean) : 0.0;
+  header._max = high;
+  header._min = low;
   header._stdDev = truncated(std::sqrt(variance));
   header._mean = truncated(mean);
 }
