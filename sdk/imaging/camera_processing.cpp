@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "command/neighbour_offsets.h"
+#include "core/stripes.h"
 #include "vantorix_sdk/logging.h"
 
 namespace vantorix_sdk {
@@ -69,6 +70,16 @@ int nextFreeFileIndex(const fs::path& folder, const std::string& pathPrefix) {
   }
   return next;
 }
+
+// Rows of a stripe of per-frame work: some 20,000 pixels of a frame 640 wide.
+const size_t kRowsPerStripe = 32;
+
+struct FrameSums {
+  uint16_t low = 65535;
+  uint16_t high = 0;
+  uint64_t sum = 0;
+  uint64_t squares = 0;
+};
 
 // One row of the offset, the gain (none when null) and the 14-bit limit, in place. The same
 // single-precision steps as one image operation after another (subtract, multiply, truncate at
@@ -294,9 +305,11 @@ void CameraProcessing::applyNUC(cv::Mat& image, int64_t& t1, int64_t& t2) {
     withGain = false;
   }
   const int rows = image.rows;
-  for (int row = 0; row < rows; ++row)
-    correctRow(image.ptr<uint16_t>(row), _offsetFloat.ptr<float>(row),
-               withGain ? _gainFloat.ptr<float>(row) : nullptr, image.cols);
+  forEachStripe(rows, stripeCount(rows, kRowsPerStripe), [&](int, size_t begin, size_t end) {
+    for (size_t row = begin; row < end; ++row)
+      correctRow(image.ptr<uint16_t>(row), _offsetFloat.ptr<float>(row),
+                 withGain ? _gainFloat.ptr<float>(row) : nullptr, image.cols);
+  });
   // One pass does both: the offset's time holds the gain's.
   t1 = nowMs();
   t2 = t1;
@@ -518,19 +531,17 @@ bool CameraProcessing::writeSavedImage(const std::string& path) {
 
 // ---- the frame handler ----
 
-// cv::meanStdDev has no vector path for 16-bit pixels, and the range, the sum and the sum of
-// squares each cost a pass of their own: one pass takes all four, the sums in exact integers
-// (as the image library's are for a frame of this size), so the figures stay the same.
-void CameraProcessing::measureFrame(const cv::Mat& image, ImageData& header) {
-  uint16_t low = 65535, high = 0;
-  uint64_t sum = 0, squares = 0;
-  const int rows = image.rows;
+namespace {
+
+// Smallest and largest value, sum and sum of squares of rows of a 16-bit image, in one pass.
+FrameSums sumRows(const cv::Mat& image, int begin, int end) {
+  FrameSums sums;
   const int cols = image.cols;
-  for (int row = 0; row < rows; ++row) {
+  for (int row = begin; row < end; ++row) {
     const uint16_t* in = image.ptr<uint16_t>(row);
     int column = 0;
 #if CV_SIMD
-    cv::v_uint16 vlow = cv::vx_setall_u16(low), vhigh = cv::vx_setall_u16(high);
+    cv::v_uint16 vlow = cv::vx_setall_u16(sums.low), vhigh = cv::vx_setall_u16(sums.high);
     // A row's sum fits each 32-bit lane: at most cols / 4 values of 16 bits.
     cv::v_uint32 vsum = cv::vx_setzero_u32();
     cv::v_uint64 vsquares = cv::vx_setzero_u64();
@@ -547,26 +558,46 @@ void CameraProcessing::measureFrame(const cv::Mat& image, ImageData& header) {
       cv::v_expand(second, c, d);
       vsquares += (a + b) + (c + d);
     }
-    low = cv::v_reduce_min(vlow);
-    high = cv::v_reduce_max(vhigh);
-    sum += cv::v_reduce_sum(vsum);
-    squares += cv::v_reduce_sum(vsquares);
+    sums.low = cv::v_reduce_min(vlow);
+    sums.high = cv::v_reduce_max(vhigh);
+    sums.sum += cv::v_reduce_sum(vsum);
+    sums.squares += cv::v_reduce_sum(vsquares);
 #endif
     for (; column < cols; ++column) {
       const uint16_t value = in[column];
-      low = std::min(low, value);
-      high = std::max(high, value);
-      sum += value;
-      squares += static_cast<uint64_t>(value) * value;
+      sums.low = std::min(sums.low, value);
+      sums.high = std::max(sums.high, value);
+      sums.sum += value;
+      sums.squares += static_cast<uint64_t>(value) * value;
     }
   }
+  return sums;
+}
+
+}  // namespace
+
+// cv::meanStdDev has no vector path for 16-bit pixels, and the range, the sum and the sum of
+// squares each cost a pass of their own: one pass takes all four, the sums in exact integers
+// (as the image library's are for a frame of this size), so the figures stay the same.
+void CameraProcessing::measureFrame(const cv::Mat& image, ImageData& header) {
+  const int rows = image.rows;
+  std::vector<FrameSums> stripe(stripeCount(rows, kRowsPerStripe));
+  forEachStripe(rows, static_cast<int>(stripe.size()), [&](int index, size_t begin, size_t end) {
+    stripe[index] = sumRows(image, static_cast<int>(begin), static_cast<int>(end));
+  });
+  FrameSums sums;
+  for (const FrameSums& part : stripe) {
+    sums.low = std::min(sums.low, part.low);
+    sums.high = std::max(sums.high, part.high);
+    sums.sum += part.sum;
+    sums.squares += part.squares;
+  }
   const double count = static_cast<double>(image.total());
-  if (count == 0) low = 0;
-  const double mean = count > 0 ? static_cast<double>(sum) / count : 0.0;
+  const double mean = count > 0 ? static_cast<double>(sums.sum) / count : 0.0;
   const double variance =
-      count > 0 ? std::max(0.0, static_cast<double>(squares) / count - mean * mean) : 0.0;
-  header._max = high;
-  header._min = low;
+      count > 0 ? std::max(0.0, static_cast<double>(sums.squares) / count - mean * mean) : 0.0;
+  header._max = sums.high;
+  header._min = count > 0 ? sums.low : 0;
   header._stdDev = truncated(std::sqrt(variance));
   header._mean = truncated(mean);
 }

@@ -148,7 +148,7 @@ TEST_F(Processing, OffsetThenGainClampedTo14Bits) {
 // every kind, against the pixel-by-pixel reference: bit for bit, with and without the gain,
 // and the published statistics too.
 TEST_F(Processing, OffsetGainAndStatisticsMatchThePlainReferenceBitForBit) {
-  const int width = 203, height = 61;
+  const int width = 203, height = 131;  // several stripes of rows
   start(width, height);
   std::mt19937 random(11);
   std::normal_distribution<double> offsetNoise(0.0, 300.0);
