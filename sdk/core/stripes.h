@@ -10,6 +10,9 @@
 
 namespace vantorix_sdk {
 
+// Rows of a stripe of per-frame work: some 20,000 pixels of a frame 640 wide.
+constexpr size_t kRowsPerStripe = 32;
+
 // How many stripes `items` splits into: one per thread, none smaller than `smallest` items, as
 // a stripe's start-up costs more than a few rows of pixels.
 inline int stripeCount(size_t items, size_t smallest) {

@@ -71,9 +71,6 @@ int nextFreeFileIndex(const fs::path& folder, const std::string& pathPrefix) {
   return next;
 }
 
-// Rows of a stripe of per-frame work: some 20,000 pixels of a frame 640 wide.
-const size_t kRowsPerStripe = 32;
-
 struct FrameSums {
   uint16_t low = 65535;
   uint16_t high = 0;

@@ -20,9 +20,6 @@ namespace {
 
 const int kLevels14Bit = 16384;
 
-// Rows of a stripe of per-frame work: some 20,000 pixels of a frame 640 wide.
-const size_t kRowsPerStripe = 32;
-
 // Counts every pixel of rows of a 16-bit image in bin min(v, bins - 1), adding to `count`.
 // Neighbouring pixels often share a level: four interleaved tables keep each increment from
 // waiting for the previous one.

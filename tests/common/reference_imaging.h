@@ -9,12 +9,23 @@
 #include <cmath>
 #include <cstdint>
 #include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "vantorix_sdk/records.h"
 
 namespace vantorix_test {
+
+// The image library's thread count for a scope, back to its default afterwards: the fast paths
+// split a frame into one stripe per thread, and are held to the references both ways.
+class LibraryThreads {
+ public:
+  explicit LibraryThreads(int threads) { cv::setNumThreads(threads); }
+  ~LibraryThreads() { cv::setNumThreads(-1); }
+  LibraryThreads(const LibraryThreads&) = delete;
+  LibraryThreads& operator=(const LibraryThreads&) = delete;
+};
 
 // Cumulative-histogram equalisation of a 16-bit image onto 0 .. bins - 1: the image library's
 // histogram of the clamped image, a single-precision table, applied pixel by pixel.

@@ -167,17 +167,21 @@ TEST_F(Processing, OffsetGainAndStatisticsMatchThePlainReferenceBitForBit) {
   const cv::Mat rawImage(height, width, CV_16UC1, raw.data());
   const cv::Mat offsetImage(height, width, CV_64FC1, offset.data());
   const cv::Mat gainImage(height, width, CV_64FC1, gain.data());
-  for (bool gainOn : {true, false}) {
-    SCOPED_TRACE(gainOn ? "offset and gain" : "offset only");
-    processing->setGainCorrection(gainOn);
-    const cv::Mat expected = referenceOffsetGainClamp(rawImage, offsetImage, gainImage, gainOn);
-    const std::vector<uint16_t> out = process(raw);
-    ASSERT_EQ(out, std::vector<uint16_t>(expected.begin<uint16_t>(), expected.end<uint16_t>()));
-    const std::array<uint16_t, 4> statistics = referenceStatistics(expected);
-    EXPECT_EQ(frames.header._min, statistics[0]);
-    EXPECT_EQ(frames.header._max, statistics[1]);
-    EXPECT_EQ(frames.header._mean, statistics[2]);
-    EXPECT_EQ(frames.header._stdDev, statistics[3]);
+  for (int threads : {1, 4}) {
+    for (bool gainOn : {true, false}) {
+      const LibraryThreads scope(threads);
+      SCOPED_TRACE(std::string(gainOn ? "offset and gain, " : "offset only, ") +
+                   std::to_string(threads) + " threads");
+      processing->setGainCorrection(gainOn);
+      const cv::Mat expected = referenceOffsetGainClamp(rawImage, offsetImage, gainImage, gainOn);
+      const std::vector<uint16_t> out = process(raw);
+      ASSERT_EQ(out, std::vector<uint16_t>(expected.begin<uint16_t>(), expected.end<uint16_t>()));
+      const std::array<uint16_t, 4> statistics = referenceStatistics(expected);
+      EXPECT_EQ(frames.header._min, statistics[0]);
+      EXPECT_EQ(frames.header._max, statistics[1]);
+      EXPECT_EQ(frames.header._mean, statistics[2]);
+      EXPECT_EQ(frames.header._stdDev, statistics[3]);
+    }
   }
 }
 
