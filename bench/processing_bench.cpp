@@ -2,7 +2,8 @@
 // the same frame for scale. The Before_ figures run the display conversion and the histogram
 // the plain way the library first did them, for a before and after from one run. One thread:
 // OpenCV's own threads are switched off, except in the opencv_threads:N runs, which give the
-// image library N threads (all the machine's cores) for the work it splits into stripes.
+// image library N threads (2, as on a small machine, and all of this machine's cores) for the
+// work it splits into stripes.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -228,7 +229,7 @@ void Stage1_OffsetGainClamp(benchmark::State& state) {
   }
   setFrameRate(state);
 }
-BENCHMARK(Stage1_OffsetGainClamp)->ArgName("opencv_threads")->Arg(1)->Arg(kCores);
+BENCHMARK(Stage1_OffsetGainClamp)->ArgName("opencv_threads")->Arg(1)->Arg(2)->Arg(kCores);
 
 void Stage2_BadPixelReplacement(benchmark::State& state) {
   Rig rig;
@@ -253,7 +254,11 @@ void Stage3_StatisticsAndPublishedCopy(benchmark::State& state) {
   }
   setFrameRate(state);
 }
-BENCHMARK(Stage3_StatisticsAndPublishedCopy)->ArgName("opencv_threads")->Arg(1)->Arg(kCores);
+BENCHMARK(Stage3_StatisticsAndPublishedCopy)
+    ->ArgName("opencv_threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(kCores);
 
 void Stage4_Histogram16(benchmark::State& state) {
   LibraryThreads threads(state, 0);
@@ -264,7 +269,7 @@ void Stage4_Histogram16(benchmark::State& state) {
   }
   setFrameRate(state);
 }
-BENCHMARK(Stage4_Histogram16)->ArgName("opencv_threads")->Arg(1)->Arg(kCores);
+BENCHMARK(Stage4_Histogram16)->ArgName("opencv_threads")->Arg(1)->Arg(2)->Arg(kCores);
 
 void Before_Histogram16(benchmark::State& state) {
   for (auto _ : state)
@@ -283,7 +288,7 @@ void Stage5_Convert16to8(benchmark::State& state) {
 }
 BENCHMARK(Stage5_Convert16to8)
     ->ArgNames({"mode", "opencv_threads"})
-    ->ArgsProduct({{3, 1, 0}, {1, kCores}});
+    ->ArgsProduct({{3, 1, 0}, {1, 2, kCores}});
 
 void Before_Convert16to8(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
@@ -317,7 +322,11 @@ void WholeFrame_Display8bitAndHistogram(benchmark::State& state) {
   rig.processing->unregisterAllObservers();
   setFrameRate(state);
 }
-BENCHMARK(WholeFrame_Display8bitAndHistogram)->ArgName("opencv_threads")->Arg(1)->Arg(kCores);
+BENCHMARK(WholeFrame_Display8bitAndHistogram)
+    ->ArgName("opencv_threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(kCores);
 
 void Before_WholeFrame_Display8bitAndHistogram(benchmark::State& state) {
   Rig rig;

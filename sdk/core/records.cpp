@@ -221,7 +221,7 @@ void countPixels(const void* data, size_t count, uint32_t* histogram, int bins) 
   });
   uint32_t* const total = partial.data();
   for (size_t table = 1; table < kTables * stripes; ++table)
-    for (size_t level = 0; level < kWide; ++level) total[level] += partial[table * kWide + level];
+    addCounts(total, partial.data() + table * kWide, kWide);
   const size_t last = static_cast<size_t>(bins - 1);
   for (size_t level = 0; level < kWide; ++level)
     histogram[std::min(level * Spread, last)] += total[level];

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/core/utility.hpp>
 
 namespace vantorix_sdk {
@@ -33,6 +35,19 @@ void forEachStripe(size_t items, int stripes, const Work& work) {
   cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {
     for (int stripe = range.start; stripe < range.end; ++stripe) run(stripe);
   });
+}
+
+// total[i] += part[i] for the first `count` entries: folds the stripes' count tables, in vector
+// registers since a table of every 14-bit level is as long as a few rows of pixels.
+inline void addCounts(uint32_t* total, const uint32_t* part, size_t count) {
+  size_t vectorEnd = 0;
+#if CV_SIMD
+  const size_t lanes = cv::v_uint32::nlanes;
+  vectorEnd = count - count % lanes;
+  for (size_t i = 0; i < vectorEnd; i += lanes)
+    cv::v_store(total + i, cv::vx_load(total + i) + cv::vx_load(part + i));
+#endif
+  for (size_t i = vectorEnd; i < count; ++i) total[i] += part[i];
 }
 
 }  // namespace vantorix_sdk

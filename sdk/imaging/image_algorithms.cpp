@@ -43,7 +43,7 @@ void countRows(const cv::Mat& src, size_t begin, size_t end, std::vector<uint32_
     }
     for (; column < cols; ++column) ++table[0][std::min(in[column], last)];
   }
-  for (int j = 0; j < bins; ++j) count[j] += table[0][j] + table[1][j] + table[2][j] + table[3][j];
+  for (uint32_t* part : table) addCounts(count.data(), part, bins);
 }
 
 // The count of every bin of a 16-bit image, stripe by stripe; integer sums, so the split
@@ -54,8 +54,11 @@ std::vector<uint32_t> countLevels(int bins, const cv::Mat& src) {
   forEachStripe(src.rows, stripes, [&](int stripe, size_t begin, size_t end) {
     countRows(src, begin, end, counts[stripe]);
   });
-  for (int stripe = 1; stripe < stripes; ++stripe)
-    for (int j = 0; j < bins; ++j) counts[0][j] += counts[stripe][j];
+  // The tables are folded in stripes of levels too.
+  forEachStripe(bins, stripes, [&](int, size_t begin, size_t end) {
+    for (int stripe = 1; stripe < stripes; ++stripe)
+      addCounts(counts[0].data() + begin, counts[stripe].data() + begin, end - begin);
+  });
   return std::move(counts[0]);
 }
 
