@@ -71,13 +71,6 @@ int nextFreeFileIndex(const fs::path& folder, const std::string& pathPrefix) {
   return next;
 }
 
-struct FrameSums {
-  uint16_t low = 65535;
-  uint16_t high = 0;
-  uint64_t sum = 0;
-  uint64_t squares = 0;
-};
-
 // One row of the offset, the gain (none when null) and the 14-bit limit, in place. The same
 // single-precision steps as one image operation after another (subtract, multiply, truncate at
 // the limit, round half to even and saturate), in one pass instead of five.
@@ -529,6 +522,13 @@ bool CameraProcessing::writeSavedImage(const std::string& path) {
 // ---- the frame handler ----
 
 namespace {
+
+struct FrameSums {
+  uint16_t low = 65535;
+  uint16_t high = 0;
+  uint64_t sum = 0;
+  uint64_t squares = 0;
+};
 
 // Smallest and largest value, sum and sum of squares of rows of a 16-bit image, in one pass.
 FrameSums sumRows(const cv::Mat& image, int begin, int end) {
