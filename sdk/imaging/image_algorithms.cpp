@@ -1,6 +1,7 @@
 #include "imaging/image_algorithms.h"
 
 #include <algorithm>
+#include <limits>
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -126,26 +127,30 @@ void equalizeTo8Bit(const cv::Mat& src, cv::Mat& dst) {
                 });
 }
 
-// Smallest and largest value of a 16-bit image, in vector registers: the image library's search
-// also keeps positions and takes several times as long.
+// Smallest and largest value of an 8- or 16-bit image, in vector registers: the image
+// library's search also keeps positions and takes several times as long.
+template <typename Pixel>
 void valueRange(const cv::Mat& src, int& low, int& high) {
-  uint16_t smallest = 65535;
-  uint16_t largest = 0;
+  Pixel smallest = std::numeric_limits<Pixel>::max();
+  Pixel largest = 0;
   const int rows = src.rows;
   const int cols = src.cols;
   for (int row = 0; row < rows; ++row) {
-    const uint16_t* in = src.ptr<uint16_t>(row);
+    const Pixel* in = src.ptr<Pixel>(row);
     int column = 0;
 #if CV_SIMD
-    cv::v_uint16 vsmallest = cv::vx_setall_u16(smallest);
-    cv::v_uint16 vlargest = cv::vx_setall_u16(largest);
-    for (; column + cv::v_uint16::nlanes <= cols; column += cv::v_uint16::nlanes) {
-      const cv::v_uint16 values = cv::vx_load(in + column);
-      vsmallest = cv::v_min(vsmallest, values);
-      vlargest = cv::v_max(vlargest, values);
+    using Vector = decltype(cv::vx_load(in));
+    if (cols >= Vector::nlanes) {
+      Vector vsmallest = cv::vx_load(in);
+      Vector vlargest = vsmallest;
+      for (column = Vector::nlanes; column + Vector::nlanes <= cols; column += Vector::nlanes) {
+        const Vector values = cv::vx_load(in + column);
+        vsmallest = cv::v_min(vsmallest, values);
+        vlargest = cv::v_max(vlargest, values);
+      }
+      smallest = std::min<Pixel>(smallest, cv::v_reduce_min(vsmallest));
+      largest = std::max<Pixel>(largest, cv::v_reduce_max(vlargest));
     }
-    smallest = cv::v_reduce_min(vsmallest);
-    largest = cv::v_reduce_max(vlargest);
 #endif
     for (; column < cols; ++column) {
       smallest = std::min(smallest, in[column]);
@@ -196,8 +201,8 @@ void stretchTo8Bit(const cv::Mat& src, cv::Mat& dst) {
   const int stripes = stripeCount(src.rows, kRowsPerStripe);
   std::vector<int> lows(stripes), highs(stripes);
   forEachStripe(src.rows, stripes, [&](int stripe, size_t begin, size_t end) {
-    valueRange(src.rowRange(static_cast<int>(begin), static_cast<int>(end)), lows[stripe],
-               highs[stripe]);
+    valueRange<uint16_t>(src.rowRange(static_cast<int>(begin), static_cast<int>(end)), lows[stripe],
+                         highs[stripe]);
   });
   const int base = *std::min_element(lows.begin(), lows.end());
   const int high = *std::max_element(highs.begin(), highs.end());
@@ -281,12 +286,12 @@ ImageDataSDK* ImageAlgorithms::convert16to8(const ImageData& image, int mode) {
 
   auto result = std::make_unique<ImageDataSDK>();
   if (!output.empty()) {
-    double low = 0, high = 0;
-    cv::minMaxLoc(output, &low, &high);
+    int low = 0, high = 0;
+    valueRange<uint8_t>(output, low, high);
     cv::Scalar mean, stdDev;
     cv::meanStdDev(output, mean, stdDev);
-    result->_max = truncated(high);
-    result->_min = truncated(low);
+    result->_max = static_cast<uint16_t>(high);
+    result->_min = static_cast<uint16_t>(low);
     result->_stdDev = truncated(stdDev[0]);
     result->_mean = truncated(mean[0]);
   }
