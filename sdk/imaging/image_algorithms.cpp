@@ -139,17 +139,22 @@ void valueRange(const cv::Mat& src, int& low, int& high) {
     const Pixel* in = src.ptr<Pixel>(row);
     int column = 0;
 #if CV_SIMD
+    // Two registers of each: every comparison waits on the previous one of its own register only.
     using Vector = decltype(cv::vx_load(in));
-    if (cols >= Vector::nlanes) {
-      Vector vsmallest = cv::vx_load(in);
-      Vector vlargest = vsmallest;
-      for (column = Vector::nlanes; column + Vector::nlanes <= cols; column += Vector::nlanes) {
-        const Vector values = cv::vx_load(in + column);
-        vsmallest = cv::v_min(vsmallest, values);
-        vlargest = cv::v_max(vlargest, values);
+    const int lanes = Vector::nlanes;
+    if (cols >= 2 * lanes) {
+      Vector smallest0 = cv::vx_load(in), smallest1 = cv::vx_load(in + lanes);
+      Vector largest0 = smallest0, largest1 = smallest1;
+      for (column = 2 * lanes; column + 2 * lanes <= cols; column += 2 * lanes) {
+        const Vector values0 = cv::vx_load(in + column);
+        const Vector values1 = cv::vx_load(in + column + lanes);
+        smallest0 = cv::v_min(smallest0, values0);
+        smallest1 = cv::v_min(smallest1, values1);
+        largest0 = cv::v_max(largest0, values0);
+        largest1 = cv::v_max(largest1, values1);
       }
-      smallest = std::min<Pixel>(smallest, cv::v_reduce_min(vsmallest));
-      largest = std::max<Pixel>(largest, cv::v_reduce_max(vlargest));
+      smallest = std::min<Pixel>(smallest, cv::v_reduce_min(cv::v_min(smallest0, smallest1)));
+      largest = std::max<Pixel>(largest, cv::v_reduce_max(cv::v_max(largest0, largest1)));
     }
 #endif
     for (; column < cols; ++column) {
