@@ -51,8 +51,9 @@ void countRows(const cv::Mat& src, size_t begin, size_t end, std::vector<uint32_
 // changes nothing.
 std::vector<uint32_t> countLevels(int bins, const cv::Mat& src) {
   const int stripes = stripeCount(src.rows, kRowsPerStripe);
-  std::vector<std::vector<uint32_t>> counts(stripes, std::vector<uint32_t>(bins, 0));
+  std::vector<std::vector<uint32_t>> counts(stripes);
   forEachStripe(src.rows, stripes, [&](int stripe, size_t begin, size_t end) {
+    counts[stripe].assign(bins, 0);
     countRows(src, begin, end, counts[stripe]);
   });
   // The tables are folded in stripes of levels too.
@@ -63,19 +64,23 @@ std::vector<uint32_t> countLevels(int bins, const cv::Mat& src) {
   return std::move(counts[0]);
 }
 
-// The equalisation's table: the lowest non-empty bin maps to 0 and every higher bin to its
-// cumulative count scaled onto 0 .. bins - 1, in single precision. `lowest` receives that bin
-// (bins when there is no pixel); the table is empty when it holds every pixel.
+// The equalisation's table: the lowest non-empty bin maps to 0 and every higher bin, up to the
+// highest non-empty one, to its cumulative count scaled onto 0 .. bins - 1, in single precision.
+// `lowest` receives that bin (bins when there is no pixel); the table is empty when it holds every
+// pixel.
 std::vector<uint16_t> equalisationTable(const std::vector<uint32_t>& count, uint32_t total,
                                         int& lowest) {
   const int bins = static_cast<int>(count.size());
   lowest = 0;
   while (lowest < bins && count[lowest] == 0) ++lowest;
   if (lowest == bins || count[lowest] == total) return {};
+  // Levels above the highest present hold no pixel: their entries are never read and stay 0.
+  int highest = bins - 1;
+  while (count[highest] == 0) --highest;
   std::vector<uint16_t> lut(bins, 0);
   const float scale = static_cast<float>(bins - 1) / static_cast<float>(total - count[lowest]);
   uint32_t sum = 0;
-  for (int j = lowest + 1; j < bins; ++j) {
+  for (int j = lowest + 1; j <= highest; ++j) {
     sum += count[j];
     lut[j] = cv::saturate_cast<uint16_t>(static_cast<float>(sum) * scale);
   }
