@@ -1,7 +1,9 @@
 // Per-frame processing of a 640 x 480 14-bit frame: each stage, the whole, and a plain copy of
 // the same frame for scale. The Before_ figures run the display conversion and the histogram
 // the plain way the library first did them, for a before and after from one run. One thread:
-// OpenCV's own threads are switched off.
+// OpenCV's own threads are switched off, except in the opencv_threads:N runs, which give the
+// image library N threads (2, as on a small machine, and all of this machine's cores) for the
+// work it splits into stripes.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -46,6 +48,20 @@ class DiscardBuffer : public std::streambuf {
  protected:
   int overflow(int c) override { return c; }
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+const int kCores = cv::getNumberOfCPUs();
+
+// The image library's thread count for one run, from the benchmark's argument `index`; back to
+// one thread afterwards.
+class LibraryThreads {
+ public:
+  LibraryThreads(const benchmark::State& state, int index) {
+    cv::setNumThreads(static_cast<int>(state.range(index)));
+  }
+  ~LibraryThreads() { cv::setNumThreads(1); }
+  LibraryThreads(const LibraryThreads&) = delete;
+  LibraryThreads& operator=(const LibraryThreads&) = delete;
 };
 
 void writeBytes(const fs::path& path, const void* data, std::size_t size) {
@@ -203,6 +219,7 @@ BENCHMARK(PlainCopy);
 // ---- stages ----
 
 void Stage1_OffsetGainClamp(benchmark::State& state) {
+  LibraryThreads threads(state, 0);
   Rig rig;
   cv::Mat image = scene().frame.clone();
   int64_t t1 = 0, t2 = 0;
@@ -212,7 +229,7 @@ void Stage1_OffsetGainClamp(benchmark::State& state) {
   }
   setFrameRate(state);
 }
-BENCHMARK(Stage1_OffsetGainClamp);
+BENCHMARK(Stage1_OffsetGainClamp)->ArgName("opencv_threads")->Arg(1)->Arg(2)->Arg(kCores);
 
 void Stage2_BadPixelReplacement(benchmark::State& state) {
   Rig rig;
@@ -226,6 +243,7 @@ void Stage2_BadPixelReplacement(benchmark::State& state) {
 BENCHMARK(Stage2_BadPixelReplacement);
 
 void Stage3_StatisticsAndPublishedCopy(benchmark::State& state) {
+  LibraryThreads threads(state, 0);
   for (auto _ : state) {
     ImageDataSDK published;
     published._image = scene().frame.clone();
@@ -236,9 +254,14 @@ void Stage3_StatisticsAndPublishedCopy(benchmark::State& state) {
   }
   setFrameRate(state);
 }
-BENCHMARK(Stage3_StatisticsAndPublishedCopy);
+BENCHMARK(Stage3_StatisticsAndPublishedCopy)
+    ->ArgName("opencv_threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(kCores);
 
 void Stage4_Histogram16(benchmark::State& state) {
+  LibraryThreads threads(state, 0);
   HistogramData histogram;
   for (auto _ : state) {
     histogram.refresh(scene().header16);
@@ -246,7 +269,7 @@ void Stage4_Histogram16(benchmark::State& state) {
   }
   setFrameRate(state);
 }
-BENCHMARK(Stage4_Histogram16);
+BENCHMARK(Stage4_Histogram16)->ArgName("opencv_threads")->Arg(1)->Arg(2)->Arg(kCores);
 
 void Before_Histogram16(benchmark::State& state) {
   for (auto _ : state)
@@ -257,12 +280,15 @@ BENCHMARK(Before_Histogram16);
 
 // mode 3: min-max stretch; mode 1: own 14-bit equalisation; mode 0: division by 257.
 void Stage5_Convert16to8(benchmark::State& state) {
+  LibraryThreads threads(state, 1);
   ImageAlgorithms algorithms;
   const int mode = static_cast<int>(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(algorithms.convert16to8(scene().header16, mode));
   setFrameRate(state);
 }
-BENCHMARK(Stage5_Convert16to8)->Arg(3)->Arg(1)->Arg(0);
+BENCHMARK(Stage5_Convert16to8)
+    ->ArgNames({"mode", "opencv_threads"})
+    ->ArgsProduct({{3, 1, 0}, {1, 2, kCores}});
 
 void Before_Convert16to8(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
@@ -285,6 +311,7 @@ void WholeFrame_NoObservers(benchmark::State& state) {
 BENCHMARK(WholeFrame_NoObservers);
 
 void WholeFrame_Display8bitAndHistogram(benchmark::State& state) {
+  LibraryThreads threads(state, 0);
   Rig rig;
   DisplayObserver display;
   HistogramObserver histogram;
@@ -295,7 +322,11 @@ void WholeFrame_Display8bitAndHistogram(benchmark::State& state) {
   rig.processing->unregisterAllObservers();
   setFrameRate(state);
 }
-BENCHMARK(WholeFrame_Display8bitAndHistogram);
+BENCHMARK(WholeFrame_Display8bitAndHistogram)
+    ->ArgName("opencv_threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(kCores);
 
 void Before_WholeFrame_Display8bitAndHistogram(benchmark::State& state) {
   Rig rig;

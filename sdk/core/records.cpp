@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/stripes.h"
+
 namespace vantorix_sdk {
 
 namespace {
@@ -196,28 +198,33 @@ namespace {
 // Bin of one pixel value: 14-bit pixels give 32 levels a bin, 16-bit pixels 128, and 8-bit
 // pixels land on the even bins; values past the last bin count in it. Each pixel is counted at
 // its own bin of a table wide enough for any value, so nothing is clamped pixel by pixel; four
-// interleaved tables keep neighbours of one level from waiting on each other's increment. The
-// tables are then folded into the bins.
+// interleaved tables keep neighbours of one level from waiting on each other's increment. Each
+// stripe of the frame has its tables; all are then folded into the bins.
 template <typename Pixel, int Shift, int Spread>
 void countPixels(const void* data, size_t count, uint32_t* histogram, int bins) {
   constexpr size_t kWide = (size_t{1} << (8 * sizeof(Pixel))) >> Shift;
-  std::vector<uint32_t> partial(4 * kWide, 0);
-  uint32_t* const table[4] = {partial.data(), partial.data() + kWide, partial.data() + 2 * kWide,
-                              partial.data() + 3 * kWide};
+  constexpr size_t kTables = 4;
+  const int stripes = stripeCount(count, 32768);
+  std::vector<uint32_t> partial(kTables * kWide * stripes, 0);
   const Pixel* pixels = static_cast<const Pixel*>(data);
-  size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    ++table[0][pixels[i] >> Shift];
-    ++table[1][pixels[i + 1] >> Shift];
-    ++table[2][pixels[i + 2] >> Shift];
-    ++table[3][pixels[i + 3] >> Shift];
-  }
-  for (; i < count; ++i) ++table[0][pixels[i] >> Shift];
+  forEachStripe(count, stripes, [&](int stripe, size_t begin, size_t end) {
+    uint32_t* const first = partial.data() + kTables * kWide * stripe;
+    uint32_t* const table[kTables] = {first, first + kWide, first + 2 * kWide, first + 3 * kWide};
+    size_t i = begin;
+    for (; i + 4 <= end; i += 4) {
+      ++table[0][pixels[i] >> Shift];
+      ++table[1][pixels[i + 1] >> Shift];
+      ++table[2][pixels[i + 2] >> Shift];
+      ++table[3][pixels[i + 3] >> Shift];
+    }
+    for (; i < end; ++i) ++table[0][pixels[i] >> Shift];
+  });
+  uint32_t* const total = partial.data();
+  for (size_t table = 1; table < kTables * stripes; ++table)
+    addCounts(total, partial.data() + table * kWide, kWide);
   const size_t last = static_cast<size_t>(bins - 1);
-  for (size_t level = 0; level < kWide; ++level) {
-    const uint32_t n = table[0][level] + table[1][level] + table[2][level] + table[3][level];
-    histogram[std::min(level * Spread, last)] += n;
-  }
+  for (size_t level = 0; level < kWide; ++level)
+    histogram[std::min(level * Spread, last)] += total[level];
 }
 
 }  // namespace

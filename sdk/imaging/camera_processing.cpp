@@ -7,12 +7,14 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
 #include <system_error>
 
 #include "command/neighbour_offsets.h"
+#include "core/stripes.h"
 #include "vantorix_sdk/logging.h"
 
 namespace vantorix_sdk {
@@ -67,6 +69,37 @@ int nextFreeFileIndex(const fs::path& folder, const std::string& pathPrefix) {
     next = std::max(next, std::atoi(digits.c_str()) + 1);
   }
   return next;
+}
+
+// One row of the offset, the gain (none when null) and the 14-bit limit, in place. The same
+// single-precision steps as one image operation after another (subtract, multiply, truncate at
+// the limit, round half to even and saturate), in one pass instead of five.
+void correctRow(uint16_t* pixels, const float* offset, const float* gain, int cols) {
+  const float limit = CameraProcessing::kLargest14Bit;
+  int column = 0;
+#if CV_SIMD
+  const cv::v_float32 vlimit = cv::vx_setall_f32(limit);
+  const int lanes = cv::v_float32::nlanes;
+  for (; column + 2 * lanes <= cols; column += 2 * lanes) {
+    cv::v_uint32 low, high;
+    cv::v_expand(cv::vx_load(pixels + column), low, high);
+    cv::v_float32 first =
+        cv::v_cvt_f32(cv::v_reinterpret_as_s32(low)) - cv::vx_load(offset + column);
+    cv::v_float32 second =
+        cv::v_cvt_f32(cv::v_reinterpret_as_s32(high)) - cv::vx_load(offset + column + lanes);
+    if (gain != nullptr) {
+      first = first * cv::vx_load(gain + column);
+      second = second * cv::vx_load(gain + column + lanes);
+    }
+    cv::v_store(pixels + column, cv::v_pack_u(cv::v_round(cv::v_min(first, vlimit)),
+                                              cv::v_round(cv::v_min(second, vlimit))));
+  }
+#endif
+  for (; column < cols; ++column) {
+    float value = static_cast<float>(pixels[column]) - offset[column];
+    if (gain != nullptr) value *= gain[column];
+    pixels[column] = cv::saturate_cast<uint16_t>(std::min(value, limit));
+  }
 }
 
 }  // namespace
@@ -256,19 +289,20 @@ void CameraProcessing::applyNUC(cv::Mat& image, int64_t& t1, int64_t& t2) {
     reportSizeMismatch("NUC offset", image.size(), _offsetFloat.size());
     return;
   }
-  image.convertTo(_work, CV_32F);
-  cv::subtract(_work, _offsetFloat, _work);
-  t1 = nowMs();
-  if (_gainCorrectionOn && !_nucGain.empty()) {
-    if (_gainFloat.size() == image.size())
-      cv::multiply(_work, _gainFloat, _work);
-    else
-      reportSizeMismatch("NUC gain", image.size(), _gainFloat.size());
+  bool withGain = _gainCorrectionOn && !_nucGain.empty();
+  if (withGain && _gainFloat.size() != image.size()) {
+    reportSizeMismatch("NUC gain", image.size(), _gainFloat.size());
+    withGain = false;
   }
-  t2 = nowMs();
-  cv::threshold(_work, _work, kLargest14Bit, kLargest14Bit, cv::THRESH_TRUNC);
-  // Rounds to nearest and saturates: negative values become 0.
-  _work.convertTo(image, CV_16U);
+  const int rows = image.rows;
+  forEachStripe(rows, stripeCount(rows, kRowsPerStripe), [&](int, size_t begin, size_t end) {
+    for (size_t row = begin; row < end; ++row)
+      correctRow(image.ptr<uint16_t>(row), _offsetFloat.ptr<float>(row),
+                 withGain ? _gainFloat.ptr<float>(row) : nullptr, image.cols);
+  });
+  // One pass does both: the offset's time holds the gain's.
+  t1 = nowMs();
+  t2 = t1;
 }
 
 bool CameraProcessing::applyBPR(cv::Mat& image) {
@@ -487,16 +521,80 @@ bool CameraProcessing::writeSavedImage(const std::string& path) {
 
 // ---- the frame handler ----
 
-// cv::meanStdDev has no vector path for 16-bit pixels; the sum and the sum of squares (exact
-// in a double for a frame of this size) give the same figures several times faster.
+namespace {
+
+struct FrameSums {
+  uint16_t low = 65535;
+  uint16_t high = 0;
+  uint64_t sum = 0;
+  uint64_t squares = 0;
+};
+
+// Smallest and largest value, sum and sum of squares of rows of a 16-bit image, in one pass.
+FrameSums sumRows(const cv::Mat& image, int begin, int end) {
+  FrameSums sums;
+  const int cols = image.cols;
+  for (int row = begin; row < end; ++row) {
+    const uint16_t* in = image.ptr<uint16_t>(row);
+    int column = 0;
+#if CV_SIMD
+    cv::v_uint16 vlow = cv::vx_setall_u16(sums.low), vhigh = cv::vx_setall_u16(sums.high);
+    // A row's sum fits each 32-bit lane: at most cols / 4 values of 16 bits.
+    cv::v_uint32 vsum = cv::vx_setzero_u32();
+    cv::v_uint64 vsquares = cv::vx_setzero_u64();
+    for (; column + cv::v_uint16::nlanes <= cols; column += cv::v_uint16::nlanes) {
+      const cv::v_uint16 values = cv::vx_load(in + column);
+      vlow = cv::v_min(vlow, values);
+      vhigh = cv::v_max(vhigh, values);
+      cv::v_uint32 first, second;
+      cv::v_expand(values, first, second);
+      vsum += first + second;
+      cv::v_mul_expand(values, values, first, second);
+      cv::v_uint64 a, b, c, d;
+      cv::v_expand(first, a, b);
+      cv::v_expand(second, c, d);
+      vsquares += (a + b) + (c + d);
+    }
+    sums.low = cv::v_reduce_min(vlow);
+    sums.high = cv::v_reduce_max(vhigh);
+    sums.sum += cv::v_reduce_sum(vsum);
+    sums.squares += cv::v_reduce_sum(vsquares);
+#endif
+    for (; column < cols; ++column) {
+      const uint16_t value = in[column];
+      sums.low = std::min(sums.low, value);
+      sums.high = std::max(sums.high, value);
+      sums.sum += value;
+      sums.squares += static_cast<uint64_t>(value) * value;
+    }
+  }
+  return sums;
+}
+
+}  // namespace
+
+// cv::meanStdDev has no vector path for 16-bit pixels, and the range, the sum and the sum of
+// squares each cost a pass of their own: one pass takes all four, the sums in exact integers
+// (as the image library's are for a frame of this size), so the figures stay the same.
 void CameraProcessing::measureFrame(const cv::Mat& image, ImageData& header) {
-  double low = 0, high = 0;
-  cv::minMaxIdx(image, &low, &high);
+  const int rows = image.rows;
+  std::vector<FrameSums> stripe(stripeCount(rows, kRowsPerStripe));
+  forEachStripe(rows, static_cast<int>(stripe.size()), [&](int index, size_t begin, size_t end) {
+    stripe[index] = sumRows(image, static_cast<int>(begin), static_cast<int>(end));
+  });
+  FrameSums sums;
+  for (const FrameSums& part : stripe) {
+    sums.low = std::min(sums.low, part.low);
+    sums.high = std::max(sums.high, part.high);
+    sums.sum += part.sum;
+    sums.squares += part.squares;
+  }
   const double count = static_cast<double>(image.total());
-  const double mean = count > 0 ? cv::sum(image)[0] / count : 0.0;
-  const double variance = count > 0 ? std::max(0.0, image.dot(image) / count - mean * mean) : 0.0;
-  header._max = truncated(high);
-  header._min = truncated(low);
+  const double mean = count > 0 ? static_cast<double>(sums.sum) / count : 0.0;
+  const double variance =
+      count > 0 ? std::max(0.0, static_cast<double>(sums.squares) / count - mean * mean) : 0.0;
+  header._max = sums.high;
+  header._min = count > 0 ? sums.low : 0;
   header._stdDev = truncated(std::sqrt(variance));
   header._mean = truncated(mean);
 }

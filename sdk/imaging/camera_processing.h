@@ -61,8 +61,8 @@ class CameraProcessing : public ICameraProcessing, public IObserver<ImageData> {
   void prepareCorrections();
 
   // The per-frame stages, for the handler and for measurements. They take no lock: a load
-  // must not run meanwhile. Offset then gain, clamped to 14 bits, in place; t1 and t2 receive
-  // the milliseconds after the offset and after the gain. Nothing happens with the offset
+  // must not run meanwhile. Offset then gain, clamped to 14 bits, in place, in one pass; t1 and
+  // t2 both receive the milliseconds after it. Nothing happens with the offset
   // switched off or not loaded, nor for a frame of another size than the correction.
   void applyNUC(cv::Mat& image, int64_t& t1, int64_t& t2);
   // Replaces the bad pixels of a 16-bit image in place; false for an image of another size
@@ -107,7 +107,6 @@ class CameraProcessing : public ICameraProcessing, public IObserver<ImageData> {
   ICamera* _camera;
   HistogramData _histogram;
   cv::Mat _image;  // the frame being processed
-  cv::Mat _work;   // single-precision working image of the offset and gain
 
   // Corrections: replaced by the loaders under _correctionMutex, read by the frame handler
   // under it.

@@ -1,12 +1,14 @@
 #include "imaging/image_algorithms.h"
 
 #include <algorithm>
+#include <limits>
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
+#include "core/stripes.h"
 #include "vantorix_sdk/logging.h"
 
 namespace vantorix_sdk {
@@ -19,19 +21,20 @@ namespace {
 
 const int kLevels14Bit = 16384;
 
-// Counts every pixel of a 16-bit image in bin min(v, bins - 1). Neighbouring pixels often share
-// a level: four interleaved tables keep each increment from waiting for the previous one.
-std::vector<uint32_t> countLevels(int bins, const cv::Mat& src) {
+// Counts every pixel of rows of a 16-bit image in bin min(v, bins - 1), adding to `count`.
+// Neighbouring pixels often share a level: four interleaved tables keep each increment from
+// waiting for the previous one.
+void countRows(const cv::Mat& src, size_t begin, size_t end, std::vector<uint32_t>& count) {
+  const int bins = static_cast<int>(count.size());
   std::vector<uint32_t> partial(4 * static_cast<size_t>(bins), 0);
   uint32_t* const table[4] = {partial.data(), partial.data() + bins, partial.data() + 2 * bins,
                               partial.data() + 3 * bins};
   const uint16_t last = static_cast<uint16_t>(bins - 1);
   // Bounds held locally: a count or pixel written through a pointer could otherwise be the
   // matrix's own size, to be read again after every write.
-  const int rows = src.rows;
   const int cols = src.cols;
-  for (int row = 0; row < rows; ++row) {
-    const uint16_t* in = src.ptr<uint16_t>(row);
+  for (size_t row = begin; row < end; ++row) {
+    const uint16_t* in = src.ptr<uint16_t>(static_cast<int>(row));
     int column = 0;
     for (; column + 4 <= cols; column += 4) {
       ++table[0][std::min(in[column], last)];
@@ -41,28 +44,60 @@ std::vector<uint32_t> countLevels(int bins, const cv::Mat& src) {
     }
     for (; column < cols; ++column) ++table[0][std::min(in[column], last)];
   }
-  std::vector<uint32_t> count(table[0], table[0] + bins);
-  for (int j = 0; j < bins; ++j) count[j] += table[1][j] + table[2][j] + table[3][j];
-  return count;
+  for (uint32_t* part : table) addCounts(count.data(), part, bins);
 }
 
-// The equalisation's table: the lowest non-empty bin maps to 0 and every higher bin to its
-// cumulative count scaled onto 0 .. bins - 1, in single precision. `lowest` receives that bin
-// (bins when there is no pixel); the table is empty when it holds every pixel.
+// The count of every bin of a 16-bit image, stripe by stripe; integer sums, so the split
+// changes nothing.
+std::vector<uint32_t> countLevels(int bins, const cv::Mat& src) {
+  const int stripes = stripeCount(src.rows, kRowsPerStripe);
+  std::vector<std::vector<uint32_t>> counts(stripes);
+  forEachStripe(src.rows, stripes, [&](int stripe, size_t begin, size_t end) {
+    counts[stripe].assign(bins, 0);
+    countRows(src, begin, end, counts[stripe]);
+  });
+  // The tables are folded in stripes of levels too.
+  forEachStripe(bins, stripes, [&](int, size_t begin, size_t end) {
+    for (int stripe = 1; stripe < stripes; ++stripe)
+      addCounts(counts[0].data() + begin, counts[stripe].data() + begin, end - begin);
+  });
+  return std::move(counts[0]);
+}
+
+// The equalisation's table: the lowest non-empty bin maps to 0 and every higher bin, up to the
+// highest non-empty one, to its cumulative count scaled onto 0 .. bins - 1, in single precision.
+// `lowest` receives that bin (bins when there is no pixel); the table is empty when it holds every
+// pixel.
 std::vector<uint16_t> equalisationTable(const std::vector<uint32_t>& count, uint32_t total,
                                         int& lowest) {
   const int bins = static_cast<int>(count.size());
   lowest = 0;
   while (lowest < bins && count[lowest] == 0) ++lowest;
   if (lowest == bins || count[lowest] == total) return {};
+  // Levels above the highest present hold no pixel: their entries are never read and stay 0.
+  int highest = bins - 1;
+  while (count[highest] == 0) --highest;
   std::vector<uint16_t> lut(bins, 0);
   const float scale = static_cast<float>(bins - 1) / static_cast<float>(total - count[lowest]);
   uint32_t sum = 0;
-  for (int j = lowest + 1; j < bins; ++j) {
+  for (int j = lowest + 1; j <= highest; ++j) {
     sum += count[j];
     lut[j] = cv::saturate_cast<uint16_t>(static_cast<float>(sum) * scale);
   }
   return lut;
+}
+
+// Every pixel of a 16-bit image through a table of all 65536 values, into an 8-bit image of the
+// same size. Table and bounds are held locally: an 8-bit store could otherwise be the closure's
+// own, to be read again after every write.
+void mapThrough(const uint8_t* table, const cv::Mat& src, cv::Mat& dst) {
+  const int rows = src.rows;
+  const int cols = src.cols;
+  for (int row = 0; row < rows; ++row) {
+    const uint16_t* in = src.ptr<uint16_t>(row);
+    uint8_t* out = dst.ptr<uint8_t>(row);
+    for (int column = 0; column < cols; ++column) out[column] = table[in[column]];
+  }
 }
 
 // Mode 1: the equalisation, then E x 255 / (max - min) of the equalised image E. The levels are
@@ -88,37 +123,44 @@ void equalizeTo8Bit(const cv::Mat& src, cv::Mat& dst) {
   cv::Mat(1, kLevels14Bit, CV_16UC1, const_cast<uint16_t*>(lut.data()))
       .convertTo(table.colRange(0, kLevels14Bit), CV_8U, 255.0 / lut[highest], 0.0);
   table.colRange(kLevels14Bit, 65536).setTo(cv::Scalar(table.at<uint8_t>(kLevels14Bit - 1)));
-  const uint8_t* to8 = table.ptr<uint8_t>();
   dst.create(src.size(), CV_8UC1);
-  const int rows = src.rows;
-  const int cols = src.cols;
-  for (int row = 0; row < rows; ++row) {
-    const uint16_t* in = src.ptr<uint16_t>(row);
-    uint8_t* out = dst.ptr<uint8_t>(row);
-    for (int column = 0; column < cols; ++column) out[column] = to8[in[column]];
-  }
+  forEachStripe(src.rows, stripeCount(src.rows, kRowsPerStripe),
+                [&](int, size_t begin, size_t end) {
+                  const cv::Range rows(static_cast<int>(begin), static_cast<int>(end));
+                  cv::Mat out = dst.rowRange(rows);
+                  mapThrough(table.ptr<uint8_t>(), src.rowRange(rows), out);
+                });
 }
 
-// Smallest and largest value of a 16-bit image, in vector registers: the image library's search
-// also keeps positions and takes several times as long.
+// Smallest and largest value of an 8- or 16-bit image, in vector registers: the image
+// library's search also keeps positions and takes several times as long.
+template <typename Pixel>
 void valueRange(const cv::Mat& src, int& low, int& high) {
-  uint16_t smallest = 65535;
-  uint16_t largest = 0;
+  Pixel smallest = std::numeric_limits<Pixel>::max();
+  Pixel largest = 0;
   const int rows = src.rows;
   const int cols = src.cols;
   for (int row = 0; row < rows; ++row) {
-    const uint16_t* in = src.ptr<uint16_t>(row);
+    const Pixel* in = src.ptr<Pixel>(row);
     int column = 0;
 #if CV_SIMD
-    cv::v_uint16 vsmallest = cv::vx_setall_u16(smallest);
-    cv::v_uint16 vlargest = cv::vx_setall_u16(largest);
-    for (; column + cv::v_uint16::nlanes <= cols; column += cv::v_uint16::nlanes) {
-      const cv::v_uint16 values = cv::vx_load(in + column);
-      vsmallest = cv::v_min(vsmallest, values);
-      vlargest = cv::v_max(vlargest, values);
+    // Two registers of each: every comparison waits on the previous one of its own register only.
+    using Vector = decltype(cv::vx_load(in));
+    const int lanes = Vector::nlanes;
+    if (cols >= 2 * lanes) {
+      Vector smallest0 = cv::vx_load(in), smallest1 = cv::vx_load(in + lanes);
+      Vector largest0 = smallest0, largest1 = smallest1;
+      for (column = 2 * lanes; column + 2 * lanes <= cols; column += 2 * lanes) {
+        const Vector values0 = cv::vx_load(in + column);
+        const Vector values1 = cv::vx_load(in + column + lanes);
+        smallest0 = cv::v_min(smallest0, values0);
+        smallest1 = cv::v_min(smallest1, values1);
+        largest0 = cv::v_max(largest0, values0);
+        largest1 = cv::v_max(largest1, values1);
+      }
+      smallest = std::min<Pixel>(smallest, cv::v_reduce_min(cv::v_min(smallest0, smallest1)));
+      largest = std::max<Pixel>(largest, cv::v_reduce_max(cv::v_max(largest0, largest1)));
     }
-    smallest = cv::v_reduce_min(vsmallest);
-    largest = cv::v_reduce_max(vlargest);
 #endif
     for (; column < cols; ++column) {
       smallest = std::min(smallest, in[column]);
@@ -129,20 +171,12 @@ void valueRange(const cv::Mat& src, int& low, int& high) {
   high = largest;
 }
 
-// (src - min) x 255 / (max - min), rounded half to even. In floating point src x s - min x s
-// lands beside an exact half and rounds it away from the even level, so the quotient is taken
-// of two integers instead: (src - min) x 255 is below 2^24 and exact in single precision, and
-// the divided result of a range below 2^16 is never within half a unit of a half unless it is
-// one. Rounding to nearest then takes halves to even. A flat image comes out black.
-void stretchTo8Bit(const cv::Mat& src, cv::Mat& dst) {
-  int base = 0, high = 0;
-  valueRange(src, base, high);
-  if (high == base) {
-    dst = cv::Mat::zeros(src.size(), CV_8UC1);
-    return;
-  }
-  const float range = static_cast<float>(high - base);
-  dst.create(src.size(), CV_8UC1);
+// (src - base) x 255 / range, rounded half to even, into dst of the same size. In floating
+// point src x s - base x s lands beside an exact half and rounds it away from the even level, so
+// the quotient is taken of two integers instead: (src - base) x 255 is below 2^24 and exact in
+// single precision, and the divided result of a range below 2^16 is never within half a unit of
+// a half unless it is one. Rounding to nearest then takes halves to even.
+void scaleToLevels(const cv::Mat& src, cv::Mat& dst, int base, float range) {
   const int rows = src.isContinuous() && dst.isContinuous() ? 1 : src.rows;
   const int cols = rows == 1 ? static_cast<int>(src.total()) : src.cols;
   for (int row = 0; row < rows; ++row) {
@@ -169,6 +203,29 @@ void stretchTo8Bit(const cv::Mat& src, cv::Mat& dst) {
       out[column] =
           cv::saturate_cast<uint8_t>(static_cast<float>((in[column] - base) * 255) / range);
   }
+}
+
+// (src - min) x 255 / (max - min), rounded half to even, stripe by stripe. A flat image comes
+// out black.
+void stretchTo8Bit(const cv::Mat& src, cv::Mat& dst) {
+  const int stripes = stripeCount(src.rows, kRowsPerStripe);
+  std::vector<int> lows(stripes), highs(stripes);
+  forEachStripe(src.rows, stripes, [&](int stripe, size_t begin, size_t end) {
+    valueRange<uint16_t>(src.rowRange(static_cast<int>(begin), static_cast<int>(end)), lows[stripe],
+                         highs[stripe]);
+  });
+  const int base = *std::min_element(lows.begin(), lows.end());
+  const int high = *std::max_element(highs.begin(), highs.end());
+  if (high == base) {
+    dst = cv::Mat::zeros(src.size(), CV_8UC1);
+    return;
+  }
+  dst.create(src.size(), CV_8UC1);
+  forEachStripe(src.rows, stripes, [&](int, size_t begin, size_t end) {
+    const cv::Range rows(static_cast<int>(begin), static_cast<int>(end));
+    cv::Mat out = dst.rowRange(rows);
+    scaleToLevels(src.rowRange(rows), out, base, static_cast<float>(high - base));
+  });
 }
 
 uint16_t truncated(double value) {
@@ -239,12 +296,12 @@ ImageDataSDK* ImageAlgorithms::convert16to8(const ImageData& image, int mode) {
 
   auto result = std::make_unique<ImageDataSDK>();
   if (!output.empty()) {
-    double low = 0, high = 0;
-    cv::minMaxLoc(output, &low, &high);
+    int low = 0, high = 0;
+    valueRange<uint8_t>(output, low, high);
     cv::Scalar mean, stdDev;
     cv::meanStdDev(output, mean, stdDev);
-    result->_max = truncated(high);
-    result->_min = truncated(low);
+    result->_max = static_cast<uint16_t>(high);
+    result->_min = static_cast<uint16_t>(low);
     result->_stdDev = truncated(stdDev[0]);
     result->_mean = truncated(mean[0]);
   }

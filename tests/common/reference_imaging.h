@@ -9,12 +9,23 @@
 #include <cmath>
 #include <cstdint>
 #include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "vantorix_sdk/records.h"
 
 namespace vantorix_test {
+
+// The image library's thread count for a scope, back to its default afterwards: the fast paths
+// split a frame into one stripe per thread, and are held to the references both ways.
+class LibraryThreads {
+ public:
+  explicit LibraryThreads(int threads) { cv::setNumThreads(threads); }
+  ~LibraryThreads() { cv::setNumThreads(-1); }
+  LibraryThreads(const LibraryThreads&) = delete;
+  LibraryThreads& operator=(const LibraryThreads&) = delete;
+};
 
 // Cumulative-histogram equalisation of a 16-bit image onto 0 .. bins - 1: the image library's
 // histogram of the clamped image, a single-precision table, applied pixel by pixel.
@@ -83,6 +94,47 @@ inline cv::Mat referenceConvert16to8(const cv::Mat& src, int mode) {
   }
   src.convertTo(out, CV_8U, 1.0 / 257.0);
   return out;
+}
+
+// The offset and gain of the processing, one pixel at a time in single precision: the offset
+// less its average, times the gain kept within -5..5, at most 16383, rounded half to even and
+// saturated to 16 bits. Offset and gain as loaded (double), no bad-pixel map.
+inline cv::Mat referenceOffsetGainClamp(const cv::Mat& src, const cv::Mat& offset,
+                                        const cv::Mat& gain, bool gainOn) {
+  cv::Mat offsetFloat, gainFloat;
+  offset.convertTo(offsetFloat, CV_32F);
+  const float average = static_cast<float>(cv::mean(offsetFloat)[0]);
+  cv::Mat out(src.size(), CV_16UC1);
+  for (int row = 0; row < src.rows; ++row) {
+    for (int column = 0; column < src.cols; ++column) {
+      float value = static_cast<float>(src.at<uint16_t>(row, column)) -
+                    (offsetFloat.at<float>(row, column) - average);
+      if (gainOn)
+        value *= static_cast<float>(std::min(5.0, std::max(-5.0, gain.at<double>(row, column))));
+      out.at<uint16_t>(row, column) = cv::saturate_cast<uint16_t>(std::min(value, 16383.0f));
+    }
+  }
+  return out;
+}
+
+// Smallest, largest, mean and population standard deviation of a 16-bit image, truncated, the
+// sums taken pixel by pixel in double precision.
+inline std::array<uint16_t, 4> referenceStatistics(const cv::Mat& src) {
+  double low = 65535, high = 0, sum = 0, squares = 0;
+  for (int row = 0; row < src.rows; ++row) {
+    for (int column = 0; column < src.cols; ++column) {
+      const double value = src.at<uint16_t>(row, column);
+      low = std::min(low, value);
+      high = std::max(high, value);
+      sum += value;
+      squares += value * value;
+    }
+  }
+  const double count = static_cast<double>(src.total());
+  const double mean = sum / count;
+  const double deviation = std::sqrt(std::max(0.0, squares / count - mean * mean));
+  return {static_cast<uint16_t>(low), static_cast<uint16_t>(high), static_cast<uint16_t>(mean),
+          static_cast<uint16_t>(deviation)};
 }
 
 // The 512 bins of a frame, scaled so that the fullest reads 256: 8-bit pixels on the even bins,

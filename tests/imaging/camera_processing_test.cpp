@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "core/camera.h"
 #include "correction_files.h"
 #include "fresh_process.h"
+#include "reference_imaging.h"
 #include "temp_workdir.h"
 #include "vantorix_sdk/sdk_root.h"
 
@@ -139,6 +142,47 @@ TEST_F(Processing, OffsetThenGainClampedTo14Bits) {
   for (double& value : shifted) value += 250.0;
   loadOffset(shifted);
   EXPECT_EQ(process(nuc.raw), nuc.expected);
+}
+
+// A noisy frame of an odd width, so rows end off the vector width, with offsets and gains of
+// every kind, against the pixel-by-pixel reference: bit for bit, with and without the gain,
+// and the published statistics too.
+TEST_F(Processing, OffsetGainAndStatisticsMatchThePlainReferenceBitForBit) {
+  const int width = 203, height = 131;  // several stripes of rows
+  start(width, height);
+  std::mt19937 random(11);
+  std::normal_distribution<double> offsetNoise(0.0, 300.0);
+  std::uniform_real_distribution<double> spread(0.8, 1.2), wild(-6.0, 6.0), unit(0.0, 1.0);
+  std::uniform_int_distribution<int> level(0, 18000);
+  std::vector<uint16_t> raw;
+  std::vector<double> offset, gain;
+  for (int i = 0; i < width * height; ++i) {
+    const double pick = unit(random);
+    raw.push_back(pick < 0.01 ? 65535 : static_cast<uint16_t>(level(random)));
+    offset.push_back(7000.0 + offsetNoise(random) + (pick > 0.99 ? 20000.0 : 0.0));
+    gain.push_back(pick > 0.95 ? wild(random) : spread(random));
+  }
+  loadOffset(offset);
+  loadGain(gain);
+  const cv::Mat rawImage(height, width, CV_16UC1, raw.data());
+  const cv::Mat offsetImage(height, width, CV_64FC1, offset.data());
+  const cv::Mat gainImage(height, width, CV_64FC1, gain.data());
+  for (int threads : {1, 4}) {
+    for (bool gainOn : {true, false}) {
+      const LibraryThreads scope(threads);
+      SCOPED_TRACE(std::string(gainOn ? "offset and gain, " : "offset only, ") +
+                   std::to_string(threads) + " threads");
+      processing->setGainCorrection(gainOn);
+      const cv::Mat expected = referenceOffsetGainClamp(rawImage, offsetImage, gainImage, gainOn);
+      const std::vector<uint16_t> out = process(raw);
+      ASSERT_EQ(out, std::vector<uint16_t>(expected.begin<uint16_t>(), expected.end<uint16_t>()));
+      const std::array<uint16_t, 4> statistics = referenceStatistics(expected);
+      EXPECT_EQ(frames.header._min, statistics[0]);
+      EXPECT_EQ(frames.header._max, statistics[1]);
+      EXPECT_EQ(frames.header._mean, statistics[2]);
+      EXPECT_EQ(frames.header._stdDev, statistics[3]);
+    }
+  }
 }
 
 TEST_F(Processing, SwitchesTakeEffectFromTheNextFrame) {

@@ -258,42 +258,49 @@ std::vector<cv::Mat> detectorFrames() {
 
 TEST(Convert16to8, FastPathsMatchTheReferenceBitForBit) {
   ImageAlgorithms algorithms;
-  for (const cv::Mat& frame : detectorFrames()) {
-    const ImageData header = vantorix_test::frameHeader(frame);
-    for (int mode : {0, 1, 2, 3}) {
-      SCOPED_TRACE("mode " + std::to_string(mode) + ", " + std::to_string(frame.cols) + " x " +
-                   std::to_string(frame.rows));
-      const cv::Mat expected = vantorix_test::referenceConvert16to8(frame, mode);
-      const ImageDataSDK* result = algorithms.convert16to8(header, mode);
-      ASSERT_EQ(result->_image.size(), expected.size());
-      EXPECT_EQ(cv::countNonZero(result->_image != expected), 0);
-      double low = 0, high = 0;
-      cv::minMaxLoc(expected, &low, &high);
-      cv::Scalar mean, deviation;
-      cv::meanStdDev(expected, mean, deviation);
-      EXPECT_EQ(result->_min, static_cast<uint16_t>(low));
-      EXPECT_EQ(result->_max, static_cast<uint16_t>(high));
-      EXPECT_EQ(result->_mean, static_cast<uint16_t>(mean[0]));
-      EXPECT_EQ(result->_stdDev, static_cast<uint16_t>(deviation[0]));
+  for (int threads : {1, 4}) {
+    const vantorix_test::LibraryThreads scope(threads);
+    for (const cv::Mat& frame : detectorFrames()) {
+      const ImageData header = vantorix_test::frameHeader(frame);
+      for (int mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE("mode " + std::to_string(mode) + ", " + std::to_string(frame.cols) + " x " +
+                     std::to_string(frame.rows) + ", " + std::to_string(threads) + " threads");
+        const cv::Mat expected = vantorix_test::referenceConvert16to8(frame, mode);
+        const ImageDataSDK* result = algorithms.convert16to8(header, mode);
+        ASSERT_EQ(result->_image.size(), expected.size());
+        EXPECT_EQ(cv::countNonZero(result->_image != expected), 0);
+        double low = 0, high = 0;
+        cv::minMaxLoc(expected, &low, &high);
+        cv::Scalar mean, deviation;
+        cv::meanStdDev(expected, mean, deviation);
+        EXPECT_EQ(result->_min, static_cast<uint16_t>(low));
+        EXPECT_EQ(result->_max, static_cast<uint16_t>(high));
+        EXPECT_EQ(result->_mean, static_cast<uint16_t>(mean[0]));
+        EXPECT_EQ(result->_stdDev, static_cast<uint16_t>(deviation[0]));
+      }
+      cv::Mat equalized, reference;
+      algorithms.equalizeHistogram(16384, frame, equalized);
+      vantorix_test::referenceEqualizeHistogram(16384, frame, reference);
+      EXPECT_EQ(cv::countNonZero(equalized != reference), 0);
     }
-    cv::Mat equalized, reference;
-    algorithms.equalizeHistogram(16384, frame, equalized);
-    vantorix_test::referenceEqualizeHistogram(16384, frame, reference);
-    EXPECT_EQ(cv::countNonZero(equalized != reference), 0);
   }
 }
 
 TEST(HistogramData, FastCountMatchesTheReferenceBitForBit) {
-  for (const cv::Mat& frame : detectorFrames()) {
-    // 8-bit pixels: the same bytes read as twice as many 8-bit pixels.
-    const cv::Mat narrow(frame.rows, frame.cols * 2, CV_8UC1, frame.data);
-    for (uint32_t format : {0u, 1u, 2u}) {
-      SCOPED_TRACE("format " + std::to_string(format) + ", " + std::to_string(frame.cols));
-      const ImageData header = vantorix_test::frameHeader(format == 0 ? narrow : frame, format);
-      HistogramData histogram;
-      histogram.refresh(header);
-      const auto expected = vantorix_test::referenceHistogram(header);
-      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), histogram.get_histogram()));
+  for (int threads : {1, 4}) {
+    const vantorix_test::LibraryThreads scope(threads);
+    for (const cv::Mat& frame : detectorFrames()) {
+      // 8-bit pixels: the same bytes read as twice as many 8-bit pixels.
+      const cv::Mat narrow(frame.rows, frame.cols * 2, CV_8UC1, frame.data);
+      for (uint32_t format : {0u, 1u, 2u}) {
+        SCOPED_TRACE("format " + std::to_string(format) + ", " + std::to_string(frame.cols));
+        const ImageData header = vantorix_test::frameHeader(format == 0 ? narrow : frame, format);
+        HistogramData histogram;
+        histogram.refresh(header);
+        const auto expected = vantorix_test::referenceHistogram(header);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), histogram.get_histogram()))
+            << threads << " threads";
+      }
     }
   }
 }
