@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -76,6 +77,11 @@ std::string line(const Parts&... parts) {
   return text.str();
 }
 
+// The item the combo shows, or the camera's number when the combo lists no such item.
+std::string shownOrNumber(const QComboBox* combo, unsigned value) {
+  return combo->currentIndex() < 0 ? std::to_string(value) : combo->currentText().toStdString();
+}
+
 QString temperatureText(float milliKelvin) {
   const float celsius = (milliKelvin - 273000.0f) / 1000.0f;
   return QString::number(celsius, 'g', 6) + " C";
@@ -138,8 +144,9 @@ bool MainWindow::ReadParamsUser() {
   const QSignalBlocker contrastTypeQuiet(ui->contrastTypeEdit);
   const QSignalBlocker edgeCorrectionQuiet(ui->EdgeCorrectionCB);
 
-  ui->VideoOutputCB->setCurrentIndex(_command->get_video_output());
-  logMessage("Video output = " + ui->VideoOutputCB->currentText().toStdString());
+  const unsigned videoOutput = _command->get_video_output();
+  ui->VideoOutputCB->setCurrentIndex(videoOutput);
+  logMessage("Video output = " + shownOrNumber(ui->VideoOutputCB, videoOutput));
   ui->frameRateCB->setCurrentIndex(indexOfFrameRate(_command->get_frame_rate(), kReadRateFallback));
   logMessage("Frame rate = " + ui->frameRateCB->currentText().toStdString());
 
@@ -192,8 +199,9 @@ bool MainWindow::ReadParamsUser() {
   takeAsSent(ui->clheEdit);
   logMessage(line("CLHE value = ", clhe));
 
-  ui->lutColorEdit->setCurrentIndex(_command->get_color_lut() & 0xFF);
-  logMessage("Color Lut = " + ui->lutColorEdit->currentText().toStdString());
+  const unsigned colorLut = _command->get_color_lut() & 0xFF;
+  ui->lutColorEdit->setCurrentIndex(colorLut);
+  logMessage("Color Lut = " + shownOrNumber(ui->lutColorEdit, colorLut));
 
   const uint8_t contrast = _command->get_contrast_type();
   ui->contrastTypeEdit->setCurrentIndex(contrast);

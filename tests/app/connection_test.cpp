@@ -443,7 +443,8 @@ TEST_F(LinkedCameraTest, ReadChangesNothingInTheCamera) {
   EXPECT_EQ(held.edgeThreshold1, 30u);
 
   // Values the combos do not list, and a rate outside the list (shown as its first item): the
-  // combos go blank or to "9Hz", the camera keeps every value, the test pattern stays as read.
+  // combos go blank (the read's line gives the camera's number) or to "9Hz", the camera keeps
+  // every value, the test pattern stays as read.
   changeCamera([](CameraState& s) {
     s.videoOutput = 9;
     s.colorLut = 200;
@@ -464,8 +465,8 @@ TEST_F(LinkedCameraTest, ReadChangesNothingInTheCamera) {
   EXPECT_EQ(ui.frameRateCB->currentText(), "9Hz");
   EXPECT_TRUE(ui.TestPatternButton->isChecked());
   expectInOrder(logLines(probe),
-                {"Test pattern value = Enabled", "Video output = ", "Frame rate = 9Hz",
-                 "Color Lut = ", "Contrast type = CLAHE (LOCAL)", "Correction type = 3"});
+                {"Test pattern value = Enabled", "Video output = 9", "Frame rate = 9Hz",
+                 "Color Lut = 200", "Contrast type = CLAHE (LOCAL)", "Correction type = 3"});
   EXPECT_TRUE(logLines(probe).filter(QRegularExpression(" (OK|KO)$")).isEmpty());
   held = camera();
   EXPECT_EQ(held.frameRate, 15);
