@@ -1,6 +1,7 @@
 #include "vantorix_sdk/records.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "core/stripes.h"
@@ -205,10 +206,13 @@ void countPixels(const void* data, size_t count, uint32_t* histogram, int bins) 
   constexpr size_t kWide = (size_t{1} << (8 * sizeof(Pixel))) >> Shift;
   constexpr size_t kTables = 4;
   const int stripes = stripeCount(count, 32768);
-  std::vector<uint32_t> partial(kTables * kWide * stripes, 0);
+  // Each stripe clears its own tables, and the tables are folded in stripes of levels: neither
+  // waits for one thread to go through every stripe's tables.
+  const std::unique_ptr<uint32_t[]> partial(new uint32_t[kTables * kWide * stripes]);
   const Pixel* pixels = static_cast<const Pixel*>(data);
   forEachStripe(count, stripes, [&](int stripe, size_t begin, size_t end) {
-    uint32_t* const first = partial.data() + kTables * kWide * stripe;
+    uint32_t* const first = partial.get() + kTables * kWide * stripe;
+    std::fill(first, first + kTables * kWide, 0u);
     uint32_t* const table[kTables] = {first, first + kWide, first + 2 * kWide, first + 3 * kWide};
     size_t i = begin;
     for (; i + 4 <= end; i += 4) {
@@ -219,9 +223,11 @@ void countPixels(const void* data, size_t count, uint32_t* histogram, int bins) 
     }
     for (; i < end; ++i) ++table[0][pixels[i] >> Shift];
   });
-  uint32_t* const total = partial.data();
-  for (size_t table = 1; table < kTables * stripes; ++table)
-    addCounts(total, partial.data() + table * kWide, kWide);
+  uint32_t* const total = partial.get();
+  forEachStripe(kWide, stripes, [&](int, size_t begin, size_t end) {
+    for (size_t table = 1; table < kTables * stripes; ++table)
+      addCounts(total + begin, partial.get() + table * kWide + begin, end - begin);
+  });
   const size_t last = static_cast<size_t>(bins - 1);
   for (size_t level = 0; level < kWide; ++level)
     histogram[std::min(level * Spread, last)] += total[level];

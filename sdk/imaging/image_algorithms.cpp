@@ -21,15 +21,15 @@ namespace {
 
 const int kLevels14Bit = 16384;
 
-// Counts every pixel of rows of a 16-bit image in bin min(v, bins - 1), adding to `count`.
-// Neighbouring pixels often share a level: four interleaved tables keep each increment from
-// waiting for the previous one.
-void countRows(const cv::Mat& src, size_t begin, size_t end, std::vector<uint32_t>& count) {
-  const int bins = static_cast<int>(count.size());
-  std::vector<uint32_t> partial(4 * static_cast<size_t>(bins), 0);
-  uint32_t* const table[4] = {partial.data(), partial.data() + bins, partial.data() + 2 * bins,
-                              partial.data() + 3 * bins};
-  const uint16_t last = static_cast<uint16_t>(bins - 1);
+// Counts every pixel of rows of a 16-bit image in bin min(v, last) - first, adding to `count`
+// (count.size() bins; no pixel lies below `first`). Neighbouring pixels often share a level: four
+// interleaved tables keep each increment from waiting for the previous one.
+void countRows(const cv::Mat& src, size_t begin, size_t end, uint16_t first, uint16_t last,
+               std::vector<uint32_t>& count) {
+  const size_t bins = count.size();
+  std::vector<uint32_t> partial(4 * bins, 0);
+  uint32_t* const base = partial.data() - first;
+  uint32_t* const table[4] = {base, base + bins, base + 2 * bins, base + 3 * bins};
   // Bounds held locally: a count or pixel written through a pointer could otherwise be the
   // matrix's own size, to be read again after every write.
   const int cols = src.cols;
@@ -44,17 +44,21 @@ void countRows(const cv::Mat& src, size_t begin, size_t end, std::vector<uint32_
     }
     for (; column < cols; ++column) ++table[0][std::min(in[column], last)];
   }
-  for (uint32_t* part : table) addCounts(count.data(), part, bins);
+  for (size_t part = 0; part < 4; ++part)
+    addCounts(count.data(), partial.data() + part * bins, bins);
 }
 
-// The count of every bin of a 16-bit image, stripe by stripe; integer sums, so the split
-// changes nothing.
-std::vector<uint32_t> countLevels(int bins, const cv::Mat& src) {
+// The count of every level first .. last of a 16-bit image whose pixels lie at or above `first`,
+// values above `last` counted at `last`; stripe by stripe, in integer sums, so the split changes
+// nothing.
+std::vector<uint32_t> countLevels(const cv::Mat& src, int first, int last) {
+  const size_t bins = static_cast<size_t>(last - first + 1);
   const int stripes = stripeCount(src.rows, kRowsPerStripe);
   std::vector<std::vector<uint32_t>> counts(stripes);
   forEachStripe(src.rows, stripes, [&](int stripe, size_t begin, size_t end) {
     counts[stripe].assign(bins, 0);
-    countRows(src, begin, end, counts[stripe]);
+    countRows(src, begin, end, static_cast<uint16_t>(first), static_cast<uint16_t>(last),
+              counts[stripe]);
   });
   // The tables are folded in stripes of levels too.
   forEachStripe(bins, stripes, [&](int, size_t begin, size_t end) {
@@ -64,12 +68,12 @@ std::vector<uint32_t> countLevels(int bins, const cv::Mat& src) {
   return std::move(counts[0]);
 }
 
-// The equalisation's table: the lowest non-empty bin maps to 0 and every higher bin, up to the
-// highest non-empty one, to its cumulative count scaled onto 0 .. bins - 1, in single precision.
-// `lowest` receives that bin (bins when there is no pixel); the table is empty when it holds every
-// pixel.
-std::vector<uint16_t> equalisationTable(const std::vector<uint32_t>& count, uint32_t total,
-                                        int& lowest) {
+// The equalisation's table over the counted levels: the lowest non-empty one maps to 0 and every
+// higher one, up to the highest non-empty one, to its cumulative count scaled onto
+// 0 .. levels - 1, in single precision. `lowest` receives that level's index (count.size() when
+// there is no pixel); the table is empty when it holds every pixel.
+std::vector<uint16_t> equalisationTable(const std::vector<uint32_t>& count, int levels,
+                                        uint32_t total, int& lowest) {
   const int bins = static_cast<int>(count.size());
   lowest = 0;
   while (lowest < bins && count[lowest] == 0) ++lowest;
@@ -78,13 +82,29 @@ std::vector<uint16_t> equalisationTable(const std::vector<uint32_t>& count, uint
   int highest = bins - 1;
   while (count[highest] == 0) --highest;
   std::vector<uint16_t> lut(bins, 0);
-  const float scale = static_cast<float>(bins - 1) / static_cast<float>(total - count[lowest]);
+  const float scale = static_cast<float>(levels - 1) / static_cast<float>(total - count[lowest]);
   uint32_t sum = 0;
   for (int j = lowest + 1; j <= highest; ++j) {
     sum += count[j];
     lut[j] = cv::saturate_cast<uint16_t>(static_cast<float>(sum) * scale);
   }
   return lut;
+}
+
+// Smallest and largest value of an 8- or 16-bit image, in vector registers: the image
+// library's search also keeps positions and takes several times as long.
+template <typename Pixel>
+void valueRange(const cv::Mat& src, int& low, int& high);
+
+// valueRange of a 16-bit image, stripe by stripe.
+void frameRange(const cv::Mat& src, int stripes, int& low, int& high) {
+  std::vector<int> lows(stripes), highs(stripes);
+  forEachStripe(src.rows, stripes, [&](int stripe, size_t begin, size_t end) {
+    valueRange<uint16_t>(src.rowRange(static_cast<int>(begin), static_cast<int>(end)), lows[stripe],
+                         highs[stripe]);
+  });
+  low = *std::min_element(lows.begin(), lows.end());
+  high = *std::max_element(highs.begin(), highs.end());
 }
 
 // Every pixel of a 16-bit image through a table of all 65536 values, into an 8-bit image of the
@@ -105,35 +125,40 @@ void mapThrough(const uint8_t* table, const cv::Mat& src, cv::Mat& dst) {
 // on the table with the same conversion as on an image, so each level comes out exactly as its
 // pixels would. A frame in one level has no contrast to stretch and comes out black.
 void equalizeTo8Bit(const cv::Mat& src, cv::Mat& dst) {
-  const std::vector<uint32_t> count = countLevels(kLevels14Bit, src);
+  // Split into stripes, only the levels the frame spans are counted: each stripe's tables, their
+  // clearing and folding are as long as the frame's range, not all 14 bits. In one stripe the
+  // range's own pass costs more than it saves.
+  const int stripes = stripeCount(src.rows, kRowsPerStripe);
+  int low = 0, high = kLevels14Bit - 1;
+  if (stripes > 1) frameRange(src, stripes, low, high);
+  const int first = std::min(low, kLevels14Bit - 1);
+  const int last = std::min(high, kLevels14Bit - 1);
+  const std::vector<uint32_t> count = countLevels(src, first, last);
   int lowest = 0;
   const std::vector<uint16_t> lut =
-      equalisationTable(count, static_cast<uint32_t>(src.total()), lowest);
+      equalisationTable(count, kLevels14Bit, static_cast<uint32_t>(src.total()), lowest);
   if (lut.empty()) {
     dst = cv::Mat::zeros(src.size(), CV_8UC1);
     return;
   }
   // The table does not decrease and maps the lowest level to 0: E's range is 0 to the table's
   // value at the highest level present.
-  int highest = kLevels14Bit - 1;
+  int highest = last - first;
   while (count[highest] == 0) --highest;
-  // Every 16-bit value gets its entry, those above 14 bits the last level's: no clamping
-  // pixel by pixel.
+  // Values above 14 bits get the last level's entry: no clamping pixel by pixel. Entries below
+  // the frame's lowest value are never read.
   cv::Mat table(1, 65536, CV_8UC1);
-  cv::Mat(1, kLevels14Bit, CV_16UC1, const_cast<uint16_t*>(lut.data()))
-      .convertTo(table.colRange(0, kLevels14Bit), CV_8U, 255.0 / lut[highest], 0.0);
-  table.colRange(kLevels14Bit, 65536).setTo(cv::Scalar(table.at<uint8_t>(kLevels14Bit - 1)));
+  cv::Mat(1, static_cast<int>(lut.size()), CV_16UC1, const_cast<uint16_t*>(lut.data()))
+      .convertTo(table.colRange(first, last + 1), CV_8U, 255.0 / lut[highest], 0.0);
+  table.colRange(last + 1, 65536).setTo(cv::Scalar(table.at<uint8_t>(last)));
   dst.create(src.size(), CV_8UC1);
-  forEachStripe(src.rows, stripeCount(src.rows, kRowsPerStripe),
-                [&](int, size_t begin, size_t end) {
-                  const cv::Range rows(static_cast<int>(begin), static_cast<int>(end));
-                  cv::Mat out = dst.rowRange(rows);
-                  mapThrough(table.ptr<uint8_t>(), src.rowRange(rows), out);
-                });
+  forEachStripe(src.rows, stripes, [&](int, size_t begin, size_t end) {
+    const cv::Range rows(static_cast<int>(begin), static_cast<int>(end));
+    cv::Mat out = dst.rowRange(rows);
+    mapThrough(table.ptr<uint8_t>(), src.rowRange(rows), out);
+  });
 }
 
-// Smallest and largest value of an 8- or 16-bit image, in vector registers: the image
-// library's search also keeps positions and takes several times as long.
 template <typename Pixel>
 void valueRange(const cv::Mat& src, int& low, int& high) {
   Pixel smallest = std::numeric_limits<Pixel>::max();
@@ -209,13 +234,8 @@ void scaleToLevels(const cv::Mat& src, cv::Mat& dst, int base, float range) {
 // out black.
 void stretchTo8Bit(const cv::Mat& src, cv::Mat& dst) {
   const int stripes = stripeCount(src.rows, kRowsPerStripe);
-  std::vector<int> lows(stripes), highs(stripes);
-  forEachStripe(src.rows, stripes, [&](int stripe, size_t begin, size_t end) {
-    valueRange<uint16_t>(src.rowRange(static_cast<int>(begin), static_cast<int>(end)), lows[stripe],
-                         highs[stripe]);
-  });
-  const int base = *std::min_element(lows.begin(), lows.end());
-  const int high = *std::max_element(highs.begin(), highs.end());
+  int base = 0, high = 0;
+  frameRange(src, stripes, base, high);
   if (high == base) {
     dst = cv::Mat::zeros(src.size(), CV_8UC1);
     return;
@@ -245,8 +265,8 @@ void ImageAlgorithms::equalizeHistogram(int bins, const cv::Mat& src, cv::Mat& d
   src.copyTo(dst);
   if (bins < 1 || src.total() == 0) return;
   int lowest = 0;
-  const std::vector<uint16_t> lut =
-      equalisationTable(countLevels(bins, src), static_cast<uint32_t>(src.total()), lowest);
+  const std::vector<uint16_t> lut = equalisationTable(countLevels(src, 0, bins - 1), bins,
+                                                      static_cast<uint32_t>(src.total()), lowest);
   if (lut.empty()) {
     dst.setTo(cv::Scalar(lowest));
     return;
