@@ -6,6 +6,7 @@
 
 #include "linked_camera_fixture.h"
 #include "simulated_camera.h"
+#include "vantorix_sdk/camera_command.h"
 
 namespace steward_test {
 namespace {
@@ -320,6 +321,9 @@ TEST_F(ConnectionTest, ReadNoticesACameraThatStoppedAnswering) {
   probe.ui().parallelOutputButton->setChecked(false);
   // No monitoring tick while the camera is held still.
   probe.timer()->stop();
+  // One answered request first: on a loaded machine an answer of the connection's read may still
+  // be on its way, and the stopped camera must have nothing left to say.
+  ASSERT_TRUE(probe.command()->ping());
 
   ::kill(camera.pid(), SIGSTOP);
   auto box = catchBox();
