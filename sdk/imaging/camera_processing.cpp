@@ -15,6 +15,7 @@
 
 #include "command/neighbour_offsets.h"
 #include "core/stripes.h"
+#include "core/wide_vectors.h"
 #include "vantorix_sdk/logging.h"
 
 namespace vantorix_sdk {
@@ -76,7 +77,7 @@ int nextFreeFileIndex(const fs::path& folder, const std::string& pathPrefix) {
 // the limit, round half to even and saturate), in one pass instead of five.
 void correctRow(uint16_t* pixels, const float* offset, const float* gain, int cols) {
   const float limit = CameraProcessing::kLargest14Bit;
-  int column = 0;
+  int column = wide::available() ? wide::correctRow(pixels, offset, gain, cols, limit) : 0;
 #if CV_SIMD
   const cv::v_float32 vlimit = cv::vx_setall_f32(limit);
   const int lanes = cv::v_float32::nlanes;
@@ -536,7 +537,8 @@ FrameSums sumRows(const cv::Mat& image, int begin, int end) {
   const int cols = image.cols;
   for (int row = begin; row < end; ++row) {
     const uint16_t* in = image.ptr<uint16_t>(row);
-    int column = 0;
+    int column =
+        wide::available() ? wide::sumRow(in, cols, sums.low, sums.high, sums.sum, sums.squares) : 0;
 #if CV_SIMD
     cv::v_uint16 vlow = cv::vx_setall_u16(sums.low), vhigh = cv::vx_setall_u16(sums.high);
     // A row's sum fits each 32-bit lane: at most cols / 4 values of 16 bits.

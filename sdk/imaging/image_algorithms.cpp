@@ -6,9 +6,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/stripes.h"
+#include "core/wide_vectors.h"
 #include "vantorix_sdk/logging.h"
 
 namespace vantorix_sdk {
@@ -168,14 +170,16 @@ void valueRange(const cv::Mat& src, int& low, int& high) {
   for (int row = 0; row < rows; ++row) {
     const Pixel* in = src.ptr<Pixel>(row);
     int column = 0;
+    if constexpr (std::is_same_v<Pixel, uint16_t>)
+      if (wide::available()) column = wide::rangeRow(in, cols, smallest, largest);
 #if CV_SIMD
     // Two registers of each: every comparison waits on the previous one of its own register only.
     using Vector = decltype(cv::vx_load(in));
     const int lanes = Vector::nlanes;
-    if (cols >= 2 * lanes) {
-      Vector smallest0 = cv::vx_load(in), smallest1 = cv::vx_load(in + lanes);
+    if (cols - column >= 2 * lanes) {
+      Vector smallest0 = cv::vx_load(in + column), smallest1 = cv::vx_load(in + column + lanes);
       Vector largest0 = smallest0, largest1 = smallest1;
-      for (column = 2 * lanes; column + 2 * lanes <= cols; column += 2 * lanes) {
+      for (column += 2 * lanes; column + 2 * lanes <= cols; column += 2 * lanes) {
         const Vector values0 = cv::vx_load(in + column);
         const Vector values1 = cv::vx_load(in + column + lanes);
         smallest0 = cv::v_min(smallest0, values0);
@@ -207,7 +211,7 @@ void scaleToLevels(const cv::Mat& src, cv::Mat& dst, int base, float range) {
   for (int row = 0; row < rows; ++row) {
     const uint16_t* in = src.ptr<uint16_t>(row);
     uint8_t* out = dst.ptr<uint8_t>(row);
-    int column = 0;
+    int column = wide::available() ? wide::scaleRow(in, out, cols, base, range) : 0;
 #if CV_SIMD
     const cv::v_int32 vbase = cv::vx_setall_s32(base);
     const cv::v_float32 vscale = cv::vx_setall_f32(255.0f);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
 #include <random>
@@ -181,6 +182,40 @@ TEST_F(Processing, OffsetGainAndStatisticsMatchThePlainReferenceBitForBit) {
       EXPECT_EQ(frames.header._max, statistics[1]);
       EXPECT_EQ(frames.header._mean, statistics[2]);
       EXPECT_EQ(frames.header._stdDev, statistics[3]);
+    }
+  }
+}
+
+// The published statistics of frames at the ends of the 16-bit range (as an uncorrected frame
+// may be), over rows longer and shorter than a vector register.
+TEST(FrameStatistics, HoldAtBothEndsOfTheRange) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> any(0, 65535);
+  const auto frame = [&](int width, int height, const std::function<int(int, int)>& value) {
+    cv::Mat image(height, width, CV_16UC1);
+    for (int r = 0; r < height; ++r)
+      for (int c = 0; c < width; ++c) image.at<uint16_t>(r, c) = static_cast<uint16_t>(value(r, c));
+    return image;
+  };
+  const std::vector<cv::Mat> frames = {
+      frame(203, 9, [](int, int) { return 0; }),
+      frame(203, 9, [](int, int) { return 65535; }),
+      frame(640, 7, [](int, int c) { return c % 2 ? 65535 : 0; }),
+      frame(77, 5, [](int r, int c) { return (r + c) % 3 ? 32768 : 32767; }),
+      frame(1024, 3, [&](int, int) { return any(random); }),
+      frame(15, 4, [&](int, int) { return any(random); }),
+  };
+  for (int threads : {1, 4}) {
+    const LibraryThreads scope(threads);
+    for (const cv::Mat& image : frames) {
+      SCOPED_TRACE(std::to_string(image.cols) + " x " + std::to_string(image.rows));
+      ImageData header;
+      CameraProcessing::measureFrame(image, header);
+      const std::array<uint16_t, 4> expected = referenceStatistics(image);
+      EXPECT_EQ(header._min, expected[0]);
+      EXPECT_EQ(header._max, expected[1]);
+      EXPECT_EQ(header._mean, expected[2]);
+      EXPECT_EQ(header._stdDev, expected[3]);
     }
   }
 }
