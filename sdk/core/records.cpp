@@ -198,17 +198,20 @@ namespace {
 
 // Bin of one pixel value: 14-bit pixels give 32 levels a bin, 16-bit pixels 128, and 8-bit
 // pixels land on the even bins; values past the last bin count in it. Each pixel is counted at
-// its own bin of a table wide enough for any value, so nothing is clamped pixel by pixel; four
+// its own level of a table wide enough for any value, so nothing is clamped pixel by pixel; four
 // interleaved tables keep neighbours of one level from waiting on each other's increment. Each
-// stripe of the frame has its tables; all are then folded into the bins.
+// stripe of the frame folds its tables into bins of its own before it ends, so the threads pass
+// over the frame once; the stripes' bins are added here.
 template <typename Pixel, int Shift, int Spread>
 void countPixels(const void* data, size_t count, uint32_t* histogram, int bins) {
   constexpr size_t kWide = (size_t{1} << (8 * sizeof(Pixel))) >> Shift;
   constexpr size_t kTables = 4;
+  const size_t last = static_cast<size_t>(bins - 1);
+  // Levels whose bin lies below the last one; every higher level counts in the last bin.
+  const size_t direct = std::min(kWide, (last + Spread - 1) / Spread);
   const int stripes = stripeCount(count, 32768);
-  // Each stripe clears its own tables, and the tables are folded in stripes of levels: neither
-  // waits for one thread to go through every stripe's tables.
   const std::unique_ptr<uint32_t[]> partial(new uint32_t[kTables * kWide * stripes]);
+  std::vector<uint32_t> stripeBins(static_cast<size_t>(bins) * stripes, 0u);
   const Pixel* pixels = static_cast<const Pixel*>(data);
   forEachStripe(count, stripes, [&](int stripe, size_t begin, size_t end) {
     uint32_t* const first = partial.get() + kTables * kWide * stripe;
@@ -222,15 +225,15 @@ void countPixels(const void* data, size_t count, uint32_t* histogram, int bins) 
       ++table[3][pixels[i + 3] >> Shift];
     }
     for (; i < end; ++i) ++table[0][pixels[i] >> Shift];
+    for (size_t other = 1; other < kTables; ++other) addCounts(first, table[other], kWide);
+    uint32_t* const own = stripeBins.data() + static_cast<size_t>(bins) * stripe;
+    for (size_t level = 0; level < direct; ++level) own[level * Spread] = first[level];
+    uint32_t rest = 0;
+    for (size_t level = direct; level < kWide; ++level) rest += first[level];
+    own[last] += rest;
   });
-  uint32_t* const total = partial.get();
-  forEachStripe(kWide, stripes, [&](int, size_t begin, size_t end) {
-    for (size_t table = 1; table < kTables * stripes; ++table)
-      addCounts(total + begin, partial.get() + table * kWide + begin, end - begin);
-  });
-  const size_t last = static_cast<size_t>(bins - 1);
-  for (size_t level = 0; level < kWide; ++level)
-    histogram[std::min(level * Spread, last)] += total[level];
+  for (int stripe = 0; stripe < stripes; ++stripe)
+    addCounts(histogram, stripeBins.data() + static_cast<size_t>(bins) * stripe, bins);
 }
 
 }  // namespace
