@@ -16,7 +16,7 @@ int sumRow(const uint16_t*, int, uint16_t&, uint16_t&, uint64_t&, uint64_t&) {
 int rangeRow(const uint16_t*, int, uint16_t&, uint16_t&) {
   return 0;
 }
-int scaleRow(const uint16_t*, uint8_t*, int, int, float) {
+int scaleRow(const uint16_t*, uint8_t*, int, int, float, uint8_t&, uint8_t&, uint64_t&, uint64_t&) {
   return 0;
 }
 #endif

@@ -27,8 +27,10 @@ int sumRow(const uint16_t* in, int cols, uint16_t& low, uint16_t& high, uint64_t
 // Smallest and largest value of a row, folded into the given ones.
 int rangeRow(const uint16_t* in, int cols, uint16_t& low, uint16_t& high);
 
-// (in - base) x 255 / range, rounded half to even and saturated to 8 bits.
-int scaleRow(const uint16_t* in, uint8_t* out, int cols, int base, float range);
+// (in - base) x 255 / range, rounded half to even and saturated to 8 bits; the smallest and
+// largest result, their sum and sum of squares are folded into the given ones.
+int scaleRow(const uint16_t* in, uint8_t* out, int cols, int base, float range, uint8_t& low,
+             uint8_t& high, uint64_t& sum, uint64_t& squares);
 
 }  // namespace wide
 }  // namespace vantorix_sdk

@@ -117,25 +117,54 @@ int rangeRow(const uint16_t* in, int cols, uint16_t& low, uint16_t& high) {
   return column;
 }
 
-int scaleRow(const uint16_t* in, uint8_t* out, int cols, int base, float range) {
+int scaleRow(const uint16_t* in, uint8_t* out, int cols, int base, float range, uint8_t& low,
+             uint8_t& high, uint64_t& sum, uint64_t& squares) {
   const __m256i vbase = _mm256_set1_epi32(base);
   const __m256 vscale = _mm256_set1_ps(255.0f);
   const __m256 vrange = _mm256_set1_ps(range);
+  const __m256i zero = _mm256_setzero_si256();
   // After the two packs each half of the register holds four values of each quarter.
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  __m256i lows = _mm256_set1_epi8(-1), highs = zero, sums = zero;
+  uint64_t squareSum = 0;
   int column = 0;
-  for (; column + 32 <= cols; column += 32) {
-    __m256i level[4];
-    for (int part = 0; part < 4; ++part) {
-      const __m256i offset = _mm256_sub_epi32(widen(in + column + 8 * part), vbase);
-      level[part] = _mm256_cvtps_epi32(
-          _mm256_div_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(offset), vscale), vrange));
+  while (column + 32 <= cols) {
+    // A 32-bit lane of squares gains at most 2 x 255^2 a register: 4096 registers fit.
+    const int blockEnd = column + 32 * 4096 < cols ? column + 32 * 4096 : cols;
+    __m256i pairSquares = zero;
+    for (; column + 32 <= blockEnd; column += 32) {
+      __m256i level[4];
+      for (int part = 0; part < 4; ++part) {
+        const __m256i offset = _mm256_sub_epi32(widen(in + column + 8 * part), vbase);
+        level[part] = _mm256_cvtps_epi32(
+            _mm256_div_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(offset), vscale), vrange));
+      }
+      const __m256i bytes =
+          _mm256_permutevar8x32_epi32(_mm256_packus_epi16(_mm256_packs_epi32(level[0], level[1]),
+                                                          _mm256_packs_epi32(level[2], level[3])),
+                                      order);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + column), bytes);
+      lows = _mm256_min_epu8(lows, bytes);
+      highs = _mm256_max_epu8(highs, bytes);
+      sums = _mm256_add_epi64(sums, _mm256_sad_epu8(bytes, zero));
+      const __m256i first = _mm256_unpacklo_epi8(bytes, zero);
+      const __m256i second = _mm256_unpackhi_epi8(bytes, zero);
+      pairSquares = _mm256_add_epi32(
+          pairSquares,
+          _mm256_add_epi32(_mm256_madd_epi16(first, first), _mm256_madd_epi16(second, second)));
     }
-    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(level[0], level[1]),
-                                              _mm256_packs_epi32(level[2], level[3]));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + column),
-                        _mm256_permutevar8x32_epi32(bytes, order));
+    squareSum += static_cast<uint64_t>(laneSum(pairSquares));
   }
+  if (column == 0) return 0;
+  alignas(32) uint8_t smallest[32], largest[32];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(smallest), lows);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(largest), highs);
+  for (int lane = 0; lane < 32; ++lane) {
+    if (smallest[lane] < low) low = smallest[lane];
+    if (largest[lane] > high) high = largest[lane];
+  }
+  sum += laneSum64(sums);
+  squares += squareSum;
   return column;
 }
 

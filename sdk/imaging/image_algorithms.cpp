@@ -1,6 +1,7 @@
 #include "imaging/image_algorithms.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -62,8 +63,10 @@ std::vector<uint32_t> countLevels(const cv::Mat& src, int first, int last) {
     countRows(src, begin, end, static_cast<uint16_t>(first), static_cast<uint16_t>(last),
               counts[stripe]);
   });
-  // The tables are folded in stripes of levels too.
-  forEachStripe(bins, stripes, [&](int, size_t begin, size_t end) {
+  // Long tables are folded in stripes of levels too; a short one takes less time here than
+  // waking the threads again.
+  const int foldStripes = bins * stripes > (size_t{1} << 16) ? stripes : 1;
+  forEachStripe(bins, foldStripes, [&](int, size_t begin, size_t end) {
     for (int stripe = 1; stripe < stripes; ++stripe)
       addCounts(counts[0].data() + begin, counts[stripe].data() + begin, end - begin);
   });
@@ -122,11 +125,21 @@ void mapThrough(const uint8_t* table, const cv::Mat& src, cv::Mat& dst) {
   }
 }
 
+// Smallest and largest level, sum and sum of squares of an 8-bit result, when the conversion
+// knew them without another pass over it.
+struct LevelStatistics {
+  bool known = false;
+  int low = 0;
+  int high = 0;
+  uint64_t sum = 0;
+  uint64_t squares = 0;
+};
+
 // Mode 1: the equalisation, then E x 255 / (max - min) of the equalised image E. The levels are
 // counted once and every pixel then goes through one table holding both steps; the scaling runs
 // on the table with the same conversion as on an image, so each level comes out exactly as its
 // pixels would. A frame in one level has no contrast to stretch and comes out black.
-void equalizeTo8Bit(const cv::Mat& src, cv::Mat& dst) {
+void equalizeTo8Bit(const cv::Mat& src, cv::Mat& dst, LevelStatistics& statistics) {
   // Split into stripes, only the levels the frame spans are counted: each stripe's tables, their
   // clearing and folding are as long as the frame's range, not all 14 bits. In one stripe the
   // range's own pass costs more than it saves.
@@ -153,6 +166,17 @@ void equalizeTo8Bit(const cv::Mat& src, cv::Mat& dst) {
   cv::Mat(1, static_cast<int>(lut.size()), CV_16UC1, const_cast<uint16_t*>(lut.data()))
       .convertTo(table.colRange(first, last + 1), CV_8U, 255.0 / lut[highest], 0.0);
   table.colRange(last + 1, 65536).setTo(cv::Scalar(table.at<uint8_t>(last)));
+  // Every pixel of a level gets that level's entry: the result's statistics follow from the
+  // counts, in exact integers.
+  const uint8_t* entry = table.ptr<uint8_t>() + first;
+  statistics.known = true;
+  statistics.low = entry[lowest];
+  statistics.high = entry[highest];
+  for (int level = lowest; level <= highest; ++level) {
+    const uint64_t value = entry[level];
+    statistics.sum += count[level] * value;
+    statistics.squares += count[level] * value * value;
+  }
   dst.create(src.size(), CV_8UC1);
   forEachStripe(src.rows, stripes, [&](int, size_t begin, size_t end) {
     const cv::Range rows(static_cast<int>(begin), static_cast<int>(end));
@@ -205,13 +229,22 @@ void valueRange(const cv::Mat& src, int& low, int& high) {
 // the quotient is taken of two integers instead: (src - base) x 255 is below 2^24 and exact in
 // single precision, and the divided result of a range below 2^16 is never within half a unit of
 // a half unless it is one. Rounding to nearest then takes halves to even.
-void scaleToLevels(const cv::Mat& src, cv::Mat& dst, int base, float range) {
+//
+// On the wide path the result's statistics are gathered on the way (`statistics` known); the
+// narrow path leaves them to a pass of their own.
+void scaleToLevels(const cv::Mat& src, cv::Mat& dst, int base, float range,
+                   LevelStatistics& statistics) {
   const int rows = src.isContinuous() && dst.isContinuous() ? 1 : src.rows;
   const int cols = rows == 1 ? static_cast<int>(src.total()) : src.cols;
+  const bool gather = wide::available();
+  uint8_t low = 255, high = 0;
   for (int row = 0; row < rows; ++row) {
     const uint16_t* in = src.ptr<uint16_t>(row);
     uint8_t* out = dst.ptr<uint8_t>(row);
-    int column = wide::available() ? wide::scaleRow(in, out, cols, base, range) : 0;
+    const int wideEnd = gather ? wide::scaleRow(in, out, cols, base, range, low, high,
+                                                statistics.sum, statistics.squares)
+                               : 0;
+    int column = wideEnd;
 #if CV_SIMD
     const cv::v_int32 vbase = cv::vx_setall_s32(base);
     const cv::v_float32 vscale = cv::vx_setall_f32(255.0f);
@@ -231,12 +264,24 @@ void scaleToLevels(const cv::Mat& src, cv::Mat& dst, int base, float range) {
     for (; column < cols; ++column)
       out[column] =
           cv::saturate_cast<uint8_t>(static_cast<float>((in[column] - base) * 255) / range);
+    if (!gather) continue;
+    for (column = wideEnd; column < cols; ++column) {
+      const uint64_t value = out[column];
+      low = std::min<uint8_t>(low, out[column]);
+      high = std::max<uint8_t>(high, out[column]);
+      statistics.sum += value;
+      statistics.squares += value * value;
+    }
   }
+  statistics.known = gather;
+  statistics.low = low;
+  statistics.high = high;
 }
 
 // (src - min) x 255 / (max - min), rounded half to even, stripe by stripe. A flat image comes
 // out black.
-void stretchTo8Bit(const cv::Mat& src, cv::Mat& dst) {
+// The result's statistics come back known when the conversion gathered them.
+void stretchTo8Bit(const cv::Mat& src, cv::Mat& dst, LevelStatistics& statistics) {
   const int stripes = stripeCount(src.rows, kRowsPerStripe);
   int base = 0, high = 0;
   frameRange(src, stripes, base, high);
@@ -245,11 +290,19 @@ void stretchTo8Bit(const cv::Mat& src, cv::Mat& dst) {
     return;
   }
   dst.create(src.size(), CV_8UC1);
-  forEachStripe(src.rows, stripes, [&](int, size_t begin, size_t end) {
+  std::vector<LevelStatistics> parts(stripes);
+  forEachStripe(src.rows, stripes, [&](int stripe, size_t begin, size_t end) {
     const cv::Range rows(static_cast<int>(begin), static_cast<int>(end));
     cv::Mat out = dst.rowRange(rows);
-    scaleToLevels(src.rowRange(rows), out, base, static_cast<float>(high - base));
+    scaleToLevels(src.rowRange(rows), out, base, static_cast<float>(high - base), parts[stripe]);
   });
+  statistics = parts[0];
+  for (size_t stripe = 1; stripe < parts.size(); ++stripe) {
+    statistics.low = std::min(statistics.low, parts[stripe].low);
+    statistics.high = std::max(statistics.high, parts[stripe].high);
+    statistics.sum += parts[stripe].sum;
+    statistics.squares += parts[stripe].squares;
+  }
 }
 
 uint16_t truncated(double value) {
@@ -290,6 +343,7 @@ ImageDataSDK* ImageAlgorithms::convert16to8(const ImageData& image, int mode) {
   // Every conversion gets a buffer of its own: a client that still shares the previous one
   // keeps its pixels.
   cv::Mat output;
+  LevelStatistics statistics;
   if (image._width != 0 && image._height != 0 && image._data != nullptr) {
     // An 8-bit frame (a conversion's result fed back) holds half the bytes of a 16-bit one. Its
     // levels already fit: the contrast modes work on them as on any others, and every other
@@ -300,14 +354,16 @@ ImageDataSDK* ImageAlgorithms::convert16to8(const ImageData& image, int mode) {
     if (eightBit) pixels.convertTo(src, CV_16U);
     switch (mode) {
       case 1:
-        equalizeTo8Bit(src, output);
+        equalizeTo8Bit(src, output, statistics);
         break;
-      case 2:
-        stretchTo8Bit(src, output);
+      case 2: {
+        LevelStatistics beforeEqualisation;
+        stretchTo8Bit(src, output, beforeEqualisation);
         cv::equalizeHist(output, output);
         break;
+      }
       case 3:
-        stretchTo8Bit(src, output);
+        stretchTo8Bit(src, output, statistics);
         break;
       default:
         if (eightBit)
@@ -321,13 +377,26 @@ ImageDataSDK* ImageAlgorithms::convert16to8(const ImageData& image, int mode) {
   auto result = std::make_unique<ImageDataSDK>();
   if (!output.empty()) {
     int low = 0, high = 0;
-    valueRange<uint8_t>(output, low, high);
-    cv::Scalar mean, stdDev;
-    cv::meanStdDev(output, mean, stdDev);
+    double mean = 0, stdDev = 0;
+    if (statistics.known) {
+      // The image library's own steps from exact sums, so the figures come out the same.
+      const double scale = 1.0 / static_cast<double>(output.total());
+      low = statistics.low;
+      high = statistics.high;
+      mean = static_cast<double>(statistics.sum) * scale;
+      stdDev =
+          std::sqrt(std::max(static_cast<double>(statistics.squares) * scale - mean * mean, 0.0));
+    } else {
+      valueRange<uint8_t>(output, low, high);
+      cv::Scalar means, deviations;
+      cv::meanStdDev(output, means, deviations);
+      mean = means[0];
+      stdDev = deviations[0];
+    }
     result->_max = static_cast<uint16_t>(high);
     result->_min = static_cast<uint16_t>(low);
-    result->_stdDev = truncated(stdDev[0]);
-    result->_mean = truncated(mean[0]);
+    result->_stdDev = truncated(stdDev);
+    result->_mean = truncated(mean);
   }
 
   _lastResult.reset();
