@@ -27,6 +27,14 @@ const int kLevels14Bit = 16384;
 // Counts every pixel of rows of a 16-bit image in bin min(v, last) - first, adding to `count`
 // (count.size() bins; no pixel lies below `first`). Neighbouring pixels often share a level: four
 // interleaved tables keep each increment from waiting for the previous one.
+// A pixel's level in a count up to `last`: clamped only when the frame may hold higher values,
+// since the comparison costs as much as the count itself.
+template <bool Clamp>
+inline uint16_t level(uint16_t value, uint16_t last) {
+  return Clamp ? std::min(value, last) : value;
+}
+
+template <bool Clamp>
 void countRows(const cv::Mat& src, size_t begin, size_t end, uint16_t first, uint16_t last,
                std::vector<uint32_t>& count) {
   const size_t bins = count.size();
@@ -40,28 +48,31 @@ void countRows(const cv::Mat& src, size_t begin, size_t end, uint16_t first, uin
     const uint16_t* in = src.ptr<uint16_t>(static_cast<int>(row));
     int column = 0;
     for (; column + 4 <= cols; column += 4) {
-      ++table[0][std::min(in[column], last)];
-      ++table[1][std::min(in[column + 1], last)];
-      ++table[2][std::min(in[column + 2], last)];
-      ++table[3][std::min(in[column + 3], last)];
+      ++table[0][level<Clamp>(in[column], last)];
+      ++table[1][level<Clamp>(in[column + 1], last)];
+      ++table[2][level<Clamp>(in[column + 2], last)];
+      ++table[3][level<Clamp>(in[column + 3], last)];
     }
-    for (; column < cols; ++column) ++table[0][std::min(in[column], last)];
+    for (; column < cols; ++column) ++table[0][level<Clamp>(in[column], last)];
   }
   for (size_t part = 0; part < 4; ++part)
     addCounts(count.data(), partial.data() + part * bins, bins);
 }
 
 // The count of every level first .. last of a 16-bit image whose pixels lie at or above `first`,
-// values above `last` counted at `last`; stripe by stripe, in integer sums, so the split changes
-// nothing.
-std::vector<uint32_t> countLevels(const cv::Mat& src, int first, int last) {
+// values above `last` counted at `last` (`clamp` false: there are none); stripe by stripe, in
+// integer sums, so the split changes nothing.
+std::vector<uint32_t> countLevels(const cv::Mat& src, int first, int last, bool clamp = true) {
   const size_t bins = static_cast<size_t>(last - first + 1);
   const int stripes = stripeCount(src.rows, kRowsPerStripe);
   std::vector<std::vector<uint32_t>> counts(stripes);
   forEachStripe(src.rows, stripes, [&](int stripe, size_t begin, size_t end) {
     counts[stripe].assign(bins, 0);
-    countRows(src, begin, end, static_cast<uint16_t>(first), static_cast<uint16_t>(last),
-              counts[stripe]);
+    const uint16_t from = static_cast<uint16_t>(first), to = static_cast<uint16_t>(last);
+    if (clamp)
+      countRows<true>(src, begin, end, from, to, counts[stripe]);
+    else
+      countRows<false>(src, begin, end, from, to, counts[stripe]);
   });
   // Long tables are folded in stripes of levels too; a short one takes less time here than
   // waking the threads again.
@@ -140,15 +151,15 @@ struct LevelStatistics {
 // on the table with the same conversion as on an image, so each level comes out exactly as its
 // pixels would. A frame in one level has no contrast to stretch and comes out black.
 void equalizeTo8Bit(const cv::Mat& src, cv::Mat& dst, LevelStatistics& statistics) {
-  // Split into stripes, only the levels the frame spans are counted: each stripe's tables, their
-  // clearing and folding are as long as the frame's range, not all 14 bits. In one stripe the
-  // range's own pass costs more than it saves.
+  // Only the levels the frame spans are counted: each stripe's tables, their clearing and folding
+  // are as long as the frame's range, not all 14 bits, and a frame within 14 bits is counted
+  // without clamping each pixel.
   const int stripes = stripeCount(src.rows, kRowsPerStripe);
-  int low = 0, high = kLevels14Bit - 1;
-  if (stripes > 1) frameRange(src, stripes, low, high);
+  int low = 0, high = 0;
+  frameRange(src, stripes, low, high);
   const int first = std::min(low, kLevels14Bit - 1);
   const int last = std::min(high, kLevels14Bit - 1);
-  const std::vector<uint32_t> count = countLevels(src, first, last);
+  const std::vector<uint32_t> count = countLevels(src, first, last, high > last);
   int lowest = 0;
   const std::vector<uint16_t> lut =
       equalisationTable(count, kLevels14Bit, static_cast<uint32_t>(src.total()), lowest);
