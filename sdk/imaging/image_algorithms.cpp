@@ -172,11 +172,11 @@ void equalizeTo8Bit(const cv::Mat& src, cv::Mat& dst, LevelStatistics& statistic
   int highest = last - first;
   while (count[highest] == 0) --highest;
   // Values above 14 bits get the last level's entry: no clamping pixel by pixel. Entries below
-  // the frame's lowest value are never read.
+  // the frame's lowest value or above its highest are never read.
   cv::Mat table(1, 65536, CV_8UC1);
   cv::Mat(1, static_cast<int>(lut.size()), CV_16UC1, const_cast<uint16_t*>(lut.data()))
       .convertTo(table.colRange(first, last + 1), CV_8U, 255.0 / lut[highest], 0.0);
-  table.colRange(last + 1, 65536).setTo(cv::Scalar(table.at<uint8_t>(last)));
+  if (high > last) table.colRange(last + 1, high + 1).setTo(cv::Scalar(table.at<uint8_t>(last)));
   // Every pixel of a level gets that level's entry: the result's statistics follow from the
   // counts, in exact integers.
   const uint8_t* entry = table.ptr<uint8_t>() + first;
