@@ -24,9 +24,6 @@ namespace {
 
 const int kLevels14Bit = 16384;
 
-// Counts every pixel of rows of a 16-bit image in bin min(v, last) - first, adding to `count`
-// (count.size() bins; no pixel lies below `first`). Neighbouring pixels often share a level: four
-// interleaved tables keep each increment from waiting for the previous one.
 // A pixel's level in a count up to `last`: clamped only when the frame may hold higher values,
 // since the comparison costs as much as the count itself.
 template <bool Clamp>
@@ -34,29 +31,31 @@ inline uint16_t level(uint16_t value, uint16_t last) {
   return Clamp ? std::min(value, last) : value;
 }
 
+// Counts every pixel of rows of a 16-bit image in bin min(v, last) - first, adding to `count`
+// (count.size() bins; no pixel lies below `first`). Two interleaved tables keep an increment from
+// waiting on its neighbour's when both pixels share a level; at one level a bin neighbours
+// rarely do, and two tables of a frame's range stay in the nearest cache where four do not.
 template <bool Clamp>
 void countRows(const cv::Mat& src, size_t begin, size_t end, uint16_t first, uint16_t last,
                std::vector<uint32_t>& count) {
   const size_t bins = count.size();
-  std::vector<uint32_t> partial(4 * bins, 0);
-  uint32_t* const base = partial.data() - first;
-  uint32_t* const table[4] = {base, base + bins, base + 2 * bins, base + 3 * bins};
+  std::vector<uint32_t> partial(2 * bins, 0);
+  uint32_t* const even = partial.data() - first;
+  uint32_t* const odd = even + bins;
   // Bounds held locally: a count or pixel written through a pointer could otherwise be the
   // matrix's own size, to be read again after every write.
   const int cols = src.cols;
   for (size_t row = begin; row < end; ++row) {
     const uint16_t* in = src.ptr<uint16_t>(static_cast<int>(row));
     int column = 0;
-    for (; column + 4 <= cols; column += 4) {
-      ++table[0][level<Clamp>(in[column], last)];
-      ++table[1][level<Clamp>(in[column + 1], last)];
-      ++table[2][level<Clamp>(in[column + 2], last)];
-      ++table[3][level<Clamp>(in[column + 3], last)];
+    for (; column + 2 <= cols; column += 2) {
+      ++even[level<Clamp>(in[column], last)];
+      ++odd[level<Clamp>(in[column + 1], last)];
     }
-    for (; column < cols; ++column) ++table[0][level<Clamp>(in[column], last)];
+    if (column < cols) ++even[level<Clamp>(in[column], last)];
   }
-  for (size_t part = 0; part < 4; ++part)
-    addCounts(count.data(), partial.data() + part * bins, bins);
+  addCounts(count.data(), partial.data(), bins);
+  addCounts(count.data(), partial.data() + bins, bins);
 }
 
 // The count of every level first .. last of a 16-bit image whose pixels lie at or above `first`,
