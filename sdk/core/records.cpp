@@ -1,6 +1,7 @@
 #include "vantorix_sdk/records.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -202,6 +203,8 @@ namespace {
 // interleaved tables keep neighbours of one level from waiting on each other's increment. Each
 // stripe of the frame folds its tables into bins of its own before it ends, so the threads pass
 // over the frame once; the stripes' bins are added here.
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 template <typename Pixel, int Shift, int Spread>
 void countPixels(const void* data, size_t count, uint32_t* histogram, int bins) {
   constexpr size_t kWide = (size_t{1} << (8 * sizeof(Pixel))) >> Shift;
@@ -218,6 +221,17 @@ void countPixels(const void* data, size_t count, uint32_t* histogram, int bins) 
     std::fill(first, first + kTables * kWide, 0u);
     uint32_t* const table[kTables] = {first, first + kWide, first + 2 * kWide, first + 3 * kWide};
     size_t i = begin;
+    if constexpr (sizeof(Pixel) == 2 && kLittleEndian) {
+      // Four 16-bit pixels read as one 64-bit word: a quarter of the loads.
+      for (; i + 4 <= end; i += 4) {
+        uint64_t four = 0;
+        std::memcpy(&four, pixels + i, sizeof four);
+        ++table[0][(four >> Shift) & (kWide - 1)];
+        ++table[1][(four >> (16 + Shift)) & (kWide - 1)];
+        ++table[2][(four >> (32 + Shift)) & (kWide - 1)];
+        ++table[3][four >> (48 + Shift)];
+      }
+    }
     for (; i + 4 <= end; i += 4) {
       ++table[0][pixels[i] >> Shift];
       ++table[1][pixels[i + 1] >> Shift];
