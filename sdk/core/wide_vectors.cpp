@@ -7,7 +7,7 @@ namespace wide {
 
 #if !defined(VANTORIX_WIDE_VECTORS)
 // Not an x86-64 build: no kernel is compiled, none is ever chosen.
-int correctRow(uint16_t*, const float*, const float*, int, float) {
+int correctRow(const uint16_t*, uint16_t*, const float*, const float*, int, float) {
   return 0;
 }
 int sumRow(const uint16_t*, int, uint16_t&, uint16_t&, uint64_t&, uint64_t&) {

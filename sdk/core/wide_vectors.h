@@ -17,8 +17,9 @@ namespace wide {
 bool available();
 
 // (pixel - offset) x gain (no gain when null), limited to `limit`, rounded half to even and
-// saturated to 16 bits, in place.
-int correctRow(uint16_t* pixels, const float* offset, const float* gain, int cols, float limit);
+// saturated to 16 bits, from `in` to `out` (which may be the same row).
+int correctRow(const uint16_t* in, uint16_t* out, const float* offset, const float* gain, int cols,
+               float limit);
 
 // Smallest and largest value, sum and sum of squares of a row, folded into the given ones.
 int sumRow(const uint16_t* in, int cols, uint16_t& low, uint16_t& high, uint64_t& sum,

@@ -40,13 +40,14 @@ inline void foldRange(__m256i lows, __m256i highs, uint16_t& low, uint16_t& high
 
 }  // namespace
 
-int correctRow(uint16_t* pixels, const float* offset, const float* gain, int cols, float limit) {
+int correctRow(const uint16_t* in, uint16_t* out, const float* offset, const float* gain, int cols,
+               float limit) {
   const __m256 vlimit = _mm256_set1_ps(limit);
   int column = 0;
   for (; column + 16 <= cols; column += 16) {
     __m256 first =
-        _mm256_sub_ps(_mm256_cvtepi32_ps(widen(pixels + column)), _mm256_loadu_ps(offset + column));
-    __m256 second = _mm256_sub_ps(_mm256_cvtepi32_ps(widen(pixels + column + 8)),
+        _mm256_sub_ps(_mm256_cvtepi32_ps(widen(in + column)), _mm256_loadu_ps(offset + column));
+    __m256 second = _mm256_sub_ps(_mm256_cvtepi32_ps(widen(in + column + 8)),
                                   _mm256_loadu_ps(offset + column + 8));
     if (gain != nullptr) {
       first = _mm256_mul_ps(first, _mm256_loadu_ps(gain + column));
@@ -56,7 +57,7 @@ int correctRow(uint16_t* pixels, const float* offset, const float* gain, int col
     const __m256i packed = _mm256_packus_epi32(_mm256_cvtps_epi32(_mm256_min_ps(first, vlimit)),
                                                _mm256_cvtps_epi32(_mm256_min_ps(second, vlimit)));
     // The pack works within each half of the register: put the four quarters back in order.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + column),
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + column),
                         _mm256_permute4x64_epi64(packed, 0xD8));
   }
   return column;

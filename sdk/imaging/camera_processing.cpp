@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <iomanip>
@@ -72,18 +73,20 @@ int nextFreeFileIndex(const fs::path& folder, const std::string& pathPrefix) {
   return next;
 }
 
-// One row of the offset, the gain (none when null) and the 14-bit limit, in place. The same
+// One row of the offset, the gain (none when null) and the 14-bit limit, from `in` to `out`
+// (the same row when in place). The same
 // single-precision steps as one image operation after another (subtract, multiply, truncate at
 // the limit, round half to even and saturate), in one pass instead of five.
-void correctRow(uint16_t* pixels, const float* offset, const float* gain, int cols) {
+void correctRow(const uint16_t* in, uint16_t* out, const float* offset, const float* gain,
+                int cols) {
   const float limit = CameraProcessing::kLargest14Bit;
-  int column = wide::available() ? wide::correctRow(pixels, offset, gain, cols, limit) : 0;
+  int column = wide::available() ? wide::correctRow(in, out, offset, gain, cols, limit) : 0;
 #if CV_SIMD
   const cv::v_float32 vlimit = cv::vx_setall_f32(limit);
   const int lanes = cv::v_float32::nlanes;
   for (; column + 2 * lanes <= cols; column += 2 * lanes) {
     cv::v_uint32 low, high;
-    cv::v_expand(cv::vx_load(pixels + column), low, high);
+    cv::v_expand(cv::vx_load(in + column), low, high);
     cv::v_float32 first =
         cv::v_cvt_f32(cv::v_reinterpret_as_s32(low)) - cv::vx_load(offset + column);
     cv::v_float32 second =
@@ -92,14 +95,14 @@ void correctRow(uint16_t* pixels, const float* offset, const float* gain, int co
       first = first * cv::vx_load(gain + column);
       second = second * cv::vx_load(gain + column + lanes);
     }
-    cv::v_store(pixels + column, cv::v_pack_u(cv::v_round(cv::v_min(first, vlimit)),
-                                              cv::v_round(cv::v_min(second, vlimit))));
+    cv::v_store(out + column, cv::v_pack_u(cv::v_round(cv::v_min(first, vlimit)),
+                                           cv::v_round(cv::v_min(second, vlimit))));
   }
 #endif
   for (; column < cols; ++column) {
-    float value = static_cast<float>(pixels[column]) - offset[column];
+    float value = static_cast<float>(in[column]) - offset[column];
     if (gain != nullptr) value *= gain[column];
-    pixels[column] = cv::saturate_cast<uint16_t>(std::min(value, limit));
+    out[column] = cv::saturate_cast<uint16_t>(std::min(value, limit));
   }
 }
 
@@ -285,25 +288,32 @@ void CameraProcessing::buildReplacements() {
 }
 
 void CameraProcessing::applyNUC(cv::Mat& image, int64_t& t1, int64_t& t2) {
-  if (!_offsetCorrectionOn || _nucOffset.empty()) return;
-  if (_offsetFloat.size() != image.size()) {
-    reportSizeMismatch("NUC offset", image.size(), _offsetFloat.size());
-    return;
+  correctInto(image, image, t1, t2);
+}
+
+bool CameraProcessing::correctInto(const cv::Mat& source, cv::Mat& image, int64_t& t1,
+                                   int64_t& t2) {
+  if (!_offsetCorrectionOn || _nucOffset.empty()) return false;
+  if (_offsetFloat.size() != source.size()) {
+    reportSizeMismatch("NUC offset", source.size(), _offsetFloat.size());
+    return false;
   }
   bool withGain = _gainCorrectionOn && !_nucGain.empty();
-  if (withGain && _gainFloat.size() != image.size()) {
-    reportSizeMismatch("NUC gain", image.size(), _gainFloat.size());
+  if (withGain && _gainFloat.size() != source.size()) {
+    reportSizeMismatch("NUC gain", source.size(), _gainFloat.size());
     withGain = false;
   }
-  const int rows = image.rows;
+  image.create(source.size(), CV_16UC1);
+  const int rows = source.rows;
   forEachStripe(rows, stripeCount(rows, kRowsPerStripe), [&](int, size_t begin, size_t end) {
     for (size_t row = begin; row < end; ++row)
-      correctRow(image.ptr<uint16_t>(row), _offsetFloat.ptr<float>(row),
-                 withGain ? _gainFloat.ptr<float>(row) : nullptr, image.cols);
+      correctRow(source.ptr<uint16_t>(row), image.ptr<uint16_t>(row), _offsetFloat.ptr<float>(row),
+                 withGain ? _gainFloat.ptr<float>(row) : nullptr, source.cols);
   });
   // One pass does both: the offset's time holds the gain's.
   t1 = nowMs();
   t2 = t1;
+  return true;
 }
 
 bool CameraProcessing::applyBPR(cv::Mat& image) {
@@ -579,10 +589,20 @@ FrameSums sumRows(const cv::Mat& image, int begin, int end) {
 // squares each cost a pass of their own: one pass takes all four, the sums in exact integers
 // (as the image library's are for a frame of this size), so the figures stay the same.
 void CameraProcessing::measureFrame(const cv::Mat& image, ImageData& header) {
+  measureFrame(image, header, nullptr);
+}
+
+void CameraProcessing::measureFrame(const cv::Mat& image, ImageData& header, cv::Mat* copy) {
   const int rows = image.rows;
+  if (copy != nullptr) copy->create(image.size(), image.type());
   std::vector<FrameSums> stripe(stripeCount(rows, kRowsPerStripe));
   forEachStripe(rows, static_cast<int>(stripe.size()), [&](int index, size_t begin, size_t end) {
     stripe[index] = sumRows(image, static_cast<int>(begin), static_cast<int>(end));
+    // Each row is copied while it is still in the nearest cache.
+    if (copy != nullptr)
+      for (size_t row = begin; row < end; ++row)
+        std::memcpy(copy->ptr(static_cast<int>(row)), image.ptr(static_cast<int>(row)),
+                    image.cols * image.elemSize());
   });
   FrameSums sums;
   for (const FrameSums& part : stripe) {
@@ -613,11 +633,12 @@ void CameraProcessing::UpdateData(ImageData* frame) {
   const int64_t t0 = nowMs();
   int64_t t1 = t0;
   int64_t t2 = t0;
-  cv::Mat(frame->_height, frame->_width, CV_16UC1, frame->_data).copyTo(_image);
+  const cv::Mat source(frame->_height, frame->_width, CV_16UC1, frame->_data);
 
   {
     std::lock_guard<std::mutex> lock(_correctionMutex);
-    applyNUC(_image, t1, t2);
+    // The offset pass writes the working copy itself; without it the frame is copied as it is.
+    if (!correctInto(source, _image, t1, t2)) source.copyTo(_image);
     if (_bprCorrectionOn && !_bprTable.empty()) applyBPR(_image);
   }
   const int64_t t3 = nowMs();
@@ -633,9 +654,9 @@ void CameraProcessing::UpdateData(ImageData* frame) {
     const bool histograms = _histogramDataObservable.size() != 0;
     ImageDataSDK published;
     if (images || histograms) {
-      published._image = _image.clone();
+      // The statistics are taken while the frame is copied: one pass over it, not two.
+      measureFrame(_image, published, &published._image);
       published.updateHeaderFromImage();
-      measureFrame(_image, published);
       published._frameNumber = recorded;
       published._pixelFormat = 1;
       published.unlock();

@@ -65,6 +65,9 @@ class CameraProcessing : public ICameraProcessing, public IObserver<ImageData> {
   // t2 both receive the milliseconds after it. Nothing happens with the offset
   // switched off or not loaded, nor for a frame of another size than the correction.
   void applyNUC(cv::Mat& image, int64_t& t1, int64_t& t2);
+  // The same from `source` into `image` (allocated to its size; it may be `source` itself);
+  // false, with `image` untouched, when the offset does not run.
+  bool correctInto(const cv::Mat& source, cv::Mat& image, int64_t& t1, int64_t& t2);
   // Replaces the bad pixels of a 16-bit image in place; false for an image of another size
   // than the map (then untouched).
   bool applyBPR(cv::Mat& image);
@@ -72,6 +75,8 @@ class CameraProcessing : public ICameraProcessing, public IObserver<ImageData> {
   // Largest, smallest, standard deviation (population form) and mean of a 16-bit image,
   // truncated, into the header.
   static void measureFrame(const cv::Mat& image, ImageData& header);
+  // The same, copying the image into `copy` (allocated to its size) on the way.
+  static void measureFrame(const cv::Mat& image, ImageData& header, cv::Mat* copy);
 
   static std::string makeRecordFileName(const std::string& prefix, const std::string& suffix,
                                         int counter, int width);
