@@ -59,19 +59,16 @@ void countRows(const cv::Mat& src, size_t begin, size_t end, uint16_t first, uin
 }
 
 // The count of every level first .. last of a 16-bit image whose pixels lie at or above `first`,
-// values above `last` counted at `last` (`clamp` false: there are none); stripe by stripe, in
-// integer sums, so the split changes nothing.
-std::vector<uint32_t> countLevels(const cv::Mat& src, int first, int last, bool clamp = true) {
+// values above `last` counted at `last`; stripe by stripe, in integer sums, so the split changes
+// nothing.
+std::vector<uint32_t> countLevels(const cv::Mat& src, int first, int last) {
   const size_t bins = static_cast<size_t>(last - first + 1);
   const int stripes = stripeCount(src.rows, kRowsPerStripe);
   std::vector<std::vector<uint32_t>> counts(stripes);
   forEachStripe(src.rows, stripes, [&](int stripe, size_t begin, size_t end) {
     counts[stripe].assign(bins, 0);
-    const uint16_t from = static_cast<uint16_t>(first), to = static_cast<uint16_t>(last);
-    if (clamp)
-      countRows<true>(src, begin, end, from, to, counts[stripe]);
-    else
-      countRows<false>(src, begin, end, from, to, counts[stripe]);
+    countRows<true>(src, begin, end, static_cast<uint16_t>(first), static_cast<uint16_t>(last),
+                    counts[stripe]);
   });
   // Long tables are folded in stripes of levels too; a short one takes less time here than
   // waking the threads again.
@@ -81,6 +78,57 @@ std::vector<uint32_t> countLevels(const cv::Mat& src, int first, int last, bool 
       addCounts(counts[0].data() + begin, counts[stripe].data() + begin, end - begin);
   });
   return std::move(counts[0]);
+}
+
+// Smallest and largest value of an 8- or 16-bit image, in vector registers: the image
+// library's search also keeps positions and takes several times as long.
+template <typename Pixel>
+void valueRange(const cv::Mat& src, int& low, int& high);
+
+// The count of every 14-bit level a 16-bit image spans, values above 14 bits counted at the last
+// level. Each stripe finds its own rows' range and counts over it alone, so the threads need no
+// pass of their own for the frame's range first; the counts are then added at their levels.
+// `first` receives the level of the count's first entry, `highest` the largest value found.
+std::vector<uint32_t> countSpannedLevels(const cv::Mat& src, int& first, int& highest) {
+  struct Part {
+    int first = kLevels14Bit;
+    int high = 0;
+    std::vector<uint32_t> count;
+  };
+  const int stripes = stripeCount(src.rows, kRowsPerStripe);
+  std::vector<Part> parts(stripes);
+  forEachStripe(src.rows, stripes, [&](int stripe, size_t begin, size_t end) {
+    if (begin == end) return;
+    Part& part = parts[stripe];
+    int low = 0;
+    valueRange<uint16_t>(src.rowRange(static_cast<int>(begin), static_cast<int>(end)), low,
+                         part.high);
+    part.first = std::min(low, kLevels14Bit - 1);
+    const int last = std::min(part.high, kLevels14Bit - 1);
+    part.count.assign(static_cast<size_t>(last - part.first + 1), 0);
+    const uint16_t from = static_cast<uint16_t>(part.first), to = static_cast<uint16_t>(last);
+    if (part.high > last)
+      countRows<true>(src, begin, end, from, to, part.count);
+    else
+      countRows<false>(src, begin, end, from, to, part.count);
+  });
+  first = kLevels14Bit;
+  highest = 0;
+  size_t end = 0;
+  for (const Part& part : parts) {
+    if (part.count.empty()) continue;
+    first = std::min(first, part.first);
+    highest = std::max(highest, part.high);
+    end = std::max(end, static_cast<size_t>(part.first) + part.count.size());
+  }
+  if (end == 0) {
+    first = 0;
+    return {};
+  }
+  std::vector<uint32_t> count(end - first, 0);
+  for (const Part& part : parts)
+    addCounts(count.data() + (part.first - first), part.count.data(), part.count.size());
+  return count;
 }
 
 // The equalisation's table over the counted levels: the lowest non-empty one maps to 0 and every
@@ -105,11 +153,6 @@ std::vector<uint16_t> equalisationTable(const std::vector<uint32_t>& count, int 
   }
   return lut;
 }
-
-// Smallest and largest value of an 8- or 16-bit image, in vector registers: the image
-// library's search also keeps positions and takes several times as long.
-template <typename Pixel>
-void valueRange(const cv::Mat& src, int& low, int& high);
 
 // valueRange of a 16-bit image, stripe by stripe.
 void frameRange(const cv::Mat& src, int stripes, int& low, int& high) {
@@ -150,15 +193,13 @@ struct LevelStatistics {
 // on the table with the same conversion as on an image, so each level comes out exactly as its
 // pixels would. A frame in one level has no contrast to stretch and comes out black.
 void equalizeTo8Bit(const cv::Mat& src, cv::Mat& dst, LevelStatistics& statistics) {
-  // Only the levels the frame spans are counted: each stripe's tables, their clearing and folding
-  // are as long as the frame's range, not all 14 bits, and a frame within 14 bits is counted
-  // without clamping each pixel.
+  // Only the levels the frame spans are counted: the tables, their clearing and folding are as
+  // long as the frame's range, not all 14 bits, and rows within 14 bits are counted without
+  // clamping each pixel.
   const int stripes = stripeCount(src.rows, kRowsPerStripe);
-  int low = 0, high = 0;
-  frameRange(src, stripes, low, high);
-  const int first = std::min(low, kLevels14Bit - 1);
-  const int last = std::min(high, kLevels14Bit - 1);
-  const std::vector<uint32_t> count = countLevels(src, first, last, high > last);
+  int first = 0, high = 0;
+  const std::vector<uint32_t> count = countSpannedLevels(src, first, high);
+  const int last = first + static_cast<int>(count.size()) - 1;
   int lowest = 0;
   const std::vector<uint16_t> lut =
       equalisationTable(count, kLevels14Bit, static_cast<uint32_t>(src.total()), lowest);
