@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -23,6 +24,7 @@ IImageAlgorithms::~IImageAlgorithms() {}
 namespace {
 
 const int kLevels14Bit = 16384;
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // A pixel's level in a count up to `last`: clamped only when the frame may hold higher values,
 // since the comparison costs as much as the count itself.
@@ -174,7 +176,21 @@ void mapThrough(const uint8_t* table, const cv::Mat& src, cv::Mat& dst) {
   for (int row = 0; row < rows; ++row) {
     const uint16_t* in = src.ptr<uint16_t>(row);
     uint8_t* out = dst.ptr<uint8_t>(row);
-    for (int column = 0; column < cols; ++column) out[column] = table[in[column]];
+    int column = 0;
+    // Eight pixels read as two 64-bit words and written as one: fewer loads and stores than a
+    // pixel at a time.
+    for (; kLittleEndian && column + 8 <= cols; column += 8) {
+      uint64_t first = 0, second = 0;
+      std::memcpy(&first, in + column, sizeof first);
+      std::memcpy(&second, in + column + 4, sizeof second);
+      const uint64_t bytes =
+          uint64_t{table[first & 0xFFFF]} | uint64_t{table[(first >> 16) & 0xFFFF]} << 8 |
+          uint64_t{table[(first >> 32) & 0xFFFF]} << 16 | uint64_t{table[first >> 48]} << 24 |
+          uint64_t{table[second & 0xFFFF]} << 32 | uint64_t{table[(second >> 16) & 0xFFFF]} << 40 |
+          uint64_t{table[(second >> 32) & 0xFFFF]} << 48 | uint64_t{table[second >> 48]} << 56;
+      std::memcpy(out + column, &bytes, sizeof bytes);
+    }
+    for (; column < cols; ++column) out[column] = table[in[column]];
   }
 }
 
