@@ -246,9 +246,8 @@ void Stage3_StatisticsAndPublishedCopy(benchmark::State& state) {
   LibraryThreads threads(state, 0);
   for (auto _ : state) {
     ImageDataSDK published;
-    published._image = scene().frame.clone();
+    CameraProcessing::measureFrame(scene().frame, published, &published._image);
     published.updateHeaderFromImage();
-    CameraProcessing::measureFrame(scene().frame, published);
     benchmark::DoNotOptimize(published._data);
     benchmark::DoNotOptimize(published._stdDev);
   }

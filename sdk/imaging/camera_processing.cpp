@@ -544,7 +544,13 @@ struct FrameSums {
 // Smallest and largest value, sum and sum of squares of rows of a 16-bit image, in one pass.
 FrameSums sumRows(const cv::Mat& image, int begin, int end) {
   FrameSums sums;
-  const int cols = image.cols;
+  int cols = image.cols;
+  // On the wide path rows stored one after the other are read as one: the registers are folded
+  // once, not once a row. (The narrow path's 32-bit sums hold a row at a time.)
+  if (wide::available() && image.isContinuous() && end > begin) {
+    cols *= end - begin;
+    end = begin + 1;
+  }
   for (int row = begin; row < end; ++row) {
     const uint16_t* in = image.ptr<uint16_t>(row);
     int column =

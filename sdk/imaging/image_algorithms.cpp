@@ -256,8 +256,10 @@ template <typename Pixel>
 void valueRange(const cv::Mat& src, int& low, int& high) {
   Pixel smallest = std::numeric_limits<Pixel>::max();
   Pixel largest = 0;
-  const int rows = src.rows;
-  const int cols = src.cols;
+  // Rows stored one after the other are read as one: the registers are folded once, not once
+  // a row.
+  const int rows = src.isContinuous() ? 1 : src.rows;
+  const int cols = rows == 1 ? static_cast<int>(src.total()) : src.cols;
   for (int row = 0; row < rows; ++row) {
     const Pixel* in = src.ptr<Pixel>(row);
     int column = 0;
