@@ -187,7 +187,8 @@ TEST_F(Processing, OffsetGainAndStatisticsMatchThePlainReferenceBitForBit) {
 }
 
 // The published statistics of frames at the ends of the 16-bit range (as an uncorrected frame
-// may be), over rows longer and shorter than a vector register.
+// may be), over rows longer and shorter than a vector register and frames longer than one
+// block of sums.
 TEST(FrameStatistics, HoldAtBothEndsOfTheRange) {
   std::mt19937 random(5);
   std::uniform_int_distribution<int> any(0, 65535);
@@ -204,6 +205,8 @@ TEST(FrameStatistics, HoldAtBothEndsOfTheRange) {
       frame(77, 5, [](int r, int c) { return (r + c) % 3 ? 32768 : 32767; }),
       frame(1024, 3, [&](int, int) { return any(random); }),
       frame(15, 4, [&](int, int) { return any(random); }),
+      // Long enough that the wide path sums in several blocks of registers.
+      frame(640, 480, [&](int r, int c) { return r % 7 == 0 ? (c % 2) * 65535 : any(random); }),
   };
   for (int threads : {1, 4}) {
     const LibraryThreads scope(threads);
