@@ -28,14 +28,30 @@ inline uint64_t laneSum64(__m256i lanes) {
   return parts[0] + parts[1] + parts[2] + parts[3];
 }
 
-inline void foldRange(__m256i lows, __m256i highs, uint16_t& low, uint16_t& high) {
-  alignas(32) uint16_t smallest[16], largest[16];
+// The smallest and largest of the lanes (bytes or 16-bit values), folded into low and high.
+template <typename Lane>
+inline void foldRange(__m256i lows, __m256i highs, Lane& low, Lane& high) {
+  constexpr int kLanes = 32 / sizeof(Lane);
+  alignas(32) Lane smallest[kLanes], largest[kLanes];
   _mm256_store_si256(reinterpret_cast<__m256i*>(smallest), lows);
   _mm256_store_si256(reinterpret_cast<__m256i*>(largest), highs);
-  for (int lane = 0; lane < 16; ++lane) {
+  for (int lane = 0; lane < kLanes; ++lane) {
     if (smallest[lane] < low) low = smallest[lane];
     if (largest[lane] > high) high = largest[lane];
   }
+}
+
+// Runs block(column, end) over whole registers of `Lanes` pixels, in blocks of at most 4096
+// registers so that no 32-bit lane sum of a block can overflow; `block` moves `column` past the
+// registers it did. Returns the columns done.
+template <int Lanes, typename Block>
+inline int inBlocks(int cols, const Block& block) {
+  int column = 0;
+  while (column + Lanes <= cols) {
+    const int end = column + Lanes * 4096 < cols ? column + Lanes * 4096 : cols;
+    block(column, end);
+  }
+  return column;
 }
 
 }  // namespace
@@ -73,12 +89,10 @@ int sumRow(const uint16_t* in, int cols, uint16_t& low, uint16_t& high, uint64_t
   __m256i lows = _mm256_set1_epi16(-1), highs = zero;
   __m256i pairSquares = zero;
   int64_t centredSum = 0;
-  int column = 0;
-  while (column + 16 <= cols) {
-    // Each 32-bit lane gains at most 65536 a register: 4096 registers stay far from overflow.
-    const int blockEnd = column + 16 * 4096 < cols ? column + 16 * 4096 : cols;
+  // Each 32-bit lane of pair sums gains at most 65536 a register.
+  const int column = inBlocks<16>(cols, [&](int& column, int end) {
     __m256i pairSums = zero;
-    for (; column + 16 <= blockEnd; column += 16) {
+    for (; column + 16 <= end; column += 16) {
       const __m256i values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + column));
       lows = _mm256_min_epu16(lows, values);
       highs = _mm256_max_epu16(highs, values);
@@ -91,7 +105,7 @@ int sumRow(const uint16_t* in, int cols, uint16_t& low, uint16_t& high, uint64_t
           _mm256_add_epi64(_mm256_unpacklo_epi32(pair, zero), _mm256_unpackhi_epi32(pair, zero)));
     }
     centredSum += laneSum(pairSums);
-  }
+  });
   if (column == 0) return 0;
   foldRange(lows, highs, low, high);
   const uint64_t count = static_cast<uint64_t>(column);
@@ -128,12 +142,10 @@ int scaleRow(const uint16_t* in, uint8_t* out, int cols, int base, float range, 
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   __m256i lows = _mm256_set1_epi8(-1), highs = zero, sums = zero;
   uint64_t squareSum = 0;
-  int column = 0;
-  while (column + 32 <= cols) {
-    // A 32-bit lane of squares gains at most 2 x 255^2 a register: 4096 registers fit.
-    const int blockEnd = column + 32 * 4096 < cols ? column + 32 * 4096 : cols;
+  // A 32-bit lane of squares gains at most 2 x 255^2 a register.
+  const int column = inBlocks<32>(cols, [&](int& column, int end) {
     __m256i pairSquares = zero;
-    for (; column + 32 <= blockEnd; column += 32) {
+    for (; column + 32 <= end; column += 32) {
       __m256i level[4];
       for (int part = 0; part < 4; ++part) {
         const __m256i offset = _mm256_sub_epi32(widen(in + column + 8 * part), vbase);
@@ -155,15 +167,9 @@ int scaleRow(const uint16_t* in, uint8_t* out, int cols, int base, float range, 
           _mm256_add_epi32(_mm256_madd_epi16(first, first), _mm256_madd_epi16(second, second)));
     }
     squareSum += static_cast<uint64_t>(laneSum(pairSquares));
-  }
+  });
   if (column == 0) return 0;
-  alignas(32) uint8_t smallest[32], largest[32];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(smallest), lows);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(largest), highs);
-  for (int lane = 0; lane < 32; ++lane) {
-    if (smallest[lane] < low) low = smallest[lane];
-    if (largest[lane] > high) high = largest[lane];
-  }
+  foldRange(lows, highs, low, high);
   sum += laneSum64(sums);
   squares += squareSum;
   return column;
