@@ -199,51 +199,56 @@ namespace {
 
 // Bin of one pixel value: 14-bit pixels give 32 levels a bin, 16-bit pixels 128, and 8-bit
 // pixels land on the even bins; values past the last bin count in it. Each pixel is counted at
-// its own level of a table wide enough for any value, so nothing is clamped pixel by pixel; four
-// interleaved tables keep neighbours of one level from waiting on each other's increment. Each
-// stripe of the frame folds its tables into bins of its own before it ends, so the threads pass
-// over the frame once; the stripes' bins are added here.
+// its own level of a table wide enough for any value, so nothing is clamped pixel by pixel.
+// Neighbouring pixels often share a bin: eight interleaved tables keep an increment from waiting
+// on the one before it. The tables lie a cache line more than their length apart, or every
+// table's entry for one level would fall in the same cache set. Each stripe of the frame folds
+// its tables into bins of its own before it ends, so the threads pass over the frame once; the
+// stripes' bins are added here.
 constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 template <typename Pixel, int Shift, int Spread>
 void countPixels(const void* data, size_t count, uint32_t* histogram, int bins) {
   constexpr size_t kWide = (size_t{1} << (8 * sizeof(Pixel))) >> Shift;
-  constexpr size_t kTables = 4;
+  constexpr size_t kTables = 8;
+  constexpr size_t kStride = kWide + 16;
   const size_t last = static_cast<size_t>(bins - 1);
   // Levels whose bin lies below the last one; every higher level counts in the last bin.
   const size_t direct = std::min(kWide, (last + Spread - 1) / Spread);
   const int stripes = stripeCount(count, 32768);
-  const std::unique_ptr<uint32_t[]> partial(new uint32_t[kTables * kWide * stripes]);
+  const std::unique_ptr<uint32_t[]> partial(new uint32_t[kTables * kStride * stripes]);
   std::vector<uint32_t> stripeBins(static_cast<size_t>(bins) * stripes, 0u);
   const Pixel* pixels = static_cast<const Pixel*>(data);
   forEachStripe(count, stripes, [&](int stripe, size_t begin, size_t end) {
-    uint32_t* const first = partial.get() + kTables * kWide * stripe;
-    std::fill(first, first + kTables * kWide, 0u);
-    uint32_t* const table[kTables] = {first, first + kWide, first + 2 * kWide, first + 3 * kWide};
+    // One base and fixed offsets: the eight tables cost no registers of their own.
+    uint32_t* const table = partial.get() + kTables * kStride * stripe;
+    std::fill(table, table + kTables * kStride, 0u);
     size_t i = begin;
     if constexpr (sizeof(Pixel) == 2 && kLittleEndian) {
       // Four 16-bit pixels read as one 64-bit word: a quarter of the loads.
-      for (; i + 4 <= end; i += 4) {
-        uint64_t four = 0;
-        std::memcpy(&four, pixels + i, sizeof four);
-        ++table[0][(four >> Shift) & (kWide - 1)];
-        ++table[1][(four >> (16 + Shift)) & (kWide - 1)];
-        ++table[2][(four >> (32 + Shift)) & (kWide - 1)];
-        ++table[3][four >> (48 + Shift)];
+      for (; i + 8 <= end; i += 8) {
+        uint64_t first = 0, second = 0;
+        std::memcpy(&first, pixels + i, sizeof first);
+        std::memcpy(&second, pixels + i + 4, sizeof second);
+        ++table[(first >> Shift) & (kWide - 1)];
+        ++table[kStride + ((first >> (16 + Shift)) & (kWide - 1))];
+        ++table[2 * kStride + ((first >> (32 + Shift)) & (kWide - 1))];
+        ++table[3 * kStride + (first >> (48 + Shift))];
+        ++table[4 * kStride + ((second >> Shift) & (kWide - 1))];
+        ++table[5 * kStride + ((second >> (16 + Shift)) & (kWide - 1))];
+        ++table[6 * kStride + ((second >> (32 + Shift)) & (kWide - 1))];
+        ++table[7 * kStride + (second >> (48 + Shift))];
       }
     }
-    for (; i + 4 <= end; i += 4) {
-      ++table[0][pixels[i] >> Shift];
-      ++table[1][pixels[i + 1] >> Shift];
-      ++table[2][pixels[i + 2] >> Shift];
-      ++table[3][pixels[i + 3] >> Shift];
-    }
-    for (; i < end; ++i) ++table[0][pixels[i] >> Shift];
-    for (size_t other = 1; other < kTables; ++other) addCounts(first, table[other], kWide);
+    for (; i + kTables <= end; i += kTables)
+      for (size_t t = 0; t < kTables; ++t) ++table[t * kStride + (pixels[i + t] >> Shift)];
+    for (; i < end; ++i) ++table[pixels[i] >> Shift];
+    for (size_t other = 1; other < kTables; ++other)
+      addCounts(table, table + other * kStride, kWide);
     uint32_t* const own = stripeBins.data() + static_cast<size_t>(bins) * stripe;
-    for (size_t level = 0; level < direct; ++level) own[level * Spread] = first[level];
+    for (size_t level = 0; level < direct; ++level) own[level * Spread] = table[level];
     uint32_t rest = 0;
-    for (size_t level = direct; level < kWide; ++level) rest += first[level];
+    for (size_t level = direct; level < kWide; ++level) rest += table[level];
     own[last] += rest;
   });
   for (int stripe = 0; stripe < stripes; ++stripe)
