@@ -400,7 +400,8 @@ TEST_F(SerialPortTest, AnswerArrivingInPiecesIsGathered) {
   SerialPort_Boost port(nullptr, name, &config);
   ASSERT_TRUE(port.open());
   const Bytes answer = referenceFrame(MSG_ID_TEMPERATURE, 2, {1, 2, 3, 4, 5, 6, 7, 8});
-  writer = std::thread([&] {
+  // The writer keeps its own copy: a late writer must not outlive the test's bytes.
+  writer = std::thread([this, answer] {
     // Start and length at once, then the rest in two pieces with pauses in between.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(::write(master, answer.data(), 2), 2);
