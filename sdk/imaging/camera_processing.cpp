@@ -74,9 +74,9 @@ int nextFreeFileIndex(const fs::path& folder, const std::string& pathPrefix) {
 }
 
 // One row of the offset, the gain (none when null) and the 14-bit limit, from `in` to `out`
-// (the same row when in place). The same
-// single-precision steps as one image operation after another (subtract, multiply, truncate at
-// the limit, round half to even and saturate), in one pass instead of five.
+// (the same row when in place). The same single-precision steps as one image operation after
+// another (subtract, multiply, truncate at the limit, round half to even and saturate), in one
+// pass instead of five.
 void correctRow(const uint16_t* in, uint16_t* out, const float* offset, const float* gain,
                 int cols) {
   const float limit = CameraProcessing::kLargest14Bit;
@@ -604,7 +604,8 @@ void CameraProcessing::measureFrame(const cv::Mat& image, ImageData& header, cv:
   std::vector<FrameSums> stripe(stripeCount(rows, kRowsPerStripe));
   forEachStripe(rows, static_cast<int>(stripe.size()), [&](int index, size_t begin, size_t end) {
     stripe[index] = sumRows(image, static_cast<int>(begin), static_cast<int>(end));
-    // Each row is copied while it is still in the nearest cache.
+    // The copy is made stripe by stripe on the threads that measure, right after the stripe is
+    // read, instead of in a pass of its own.
     if (copy != nullptr)
       for (size_t row = begin; row < end; ++row)
         std::memcpy(copy->ptr(static_cast<int>(row)), image.ptr(static_cast<int>(row)),
