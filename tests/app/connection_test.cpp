@@ -321,14 +321,14 @@ TEST_F(ConnectionTest, ReadNoticesACameraThatStoppedAnswering) {
   probe.ui().parallelOutputButton->setChecked(false);
   // No monitoring tick while the camera is held still.
   probe.timer()->stop();
-  // One answered request first: on a loaded machine an answer of the connection's read may still
-  // be on its way, and the stopped camera must have nothing left to say.
-  ASSERT_TRUE(probe.command()->ping());
+  // One answered exchange first, so the camera has finished with every earlier request.
+  uint8_t state = 0;
+  ASSERT_TRUE(probe.command()->check_connection(&state));
 
-  ::kill(camera.pid(), SIGSTOP);
+  ASSERT_TRUE(camera.pause());
   auto box = catchBox();
   probe.ui().readParamButtonUser->click();
-  ::kill(camera.pid(), SIGCONT);
+  ASSERT_TRUE(camera.resume());
 
   EXPECT_EQ(box->title, "Camera not connected");
   EXPECT_EQ(logLines(probe), QStringList({"Start reading camera parameters",

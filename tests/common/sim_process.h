@@ -63,6 +63,20 @@ class SimProcess {
   const std::string& link() const { return _link; }
   pid_t pid() const { return _pid; }
 
+  // Holds the simulator still. Returns once the kernel reports it stopped: the signal alone
+  // takes effect later, and a loaded machine lets it answer a request or two in between.
+  bool pause() {
+    if (_pid <= 0 || ::kill(_pid, SIGSTOP) != 0) return false;
+    int status = 0;
+    return ::waitpid(_pid, &status, WUNTRACED) == _pid && WIFSTOPPED(status);
+  }
+
+  bool resume() {
+    if (_pid <= 0 || ::kill(_pid, SIGCONT) != 0) return false;
+    int status = 0;
+    return ::waitpid(_pid, &status, WCONTINUED) == _pid && WIFCONTINUED(status);
+  }
+
   // Sends SIGTERM and waits; returns the exit status as waitpid gives it (-1 if not running).
   int stop() {
     int status = -1;
