@@ -49,6 +49,27 @@ void checkGsk(int gsk) {
                   std::to_string(high) + " of configuration.ini");
 }
 
+// The image and calibration actions' own option, parsed from what the main parse leaves.
+void addActionOptions(po::options_description& actionOptions) {
+  actionOptions.add_options()("path", po::value<std::string>(), "Path to the image");
+}
+
+// A mistyped option (--serialprot) must not pass for a run without a road: an option that
+// neither the console nor its actions know is a command-line error, before anything is sent.
+void checkUnknownOptions(const po::parsed_options& parsed) {
+  po::options_description actionOptions;
+  addActionOptions(actionOptions);
+  for (const auto& option : parsed.options) {
+    if (!option.unregistered) continue;
+    // The action parse guesses abbreviations, case-sensitively, as this lookup does.
+    if (!option.string_key.empty() && actionOptions.find_nothrow(option.string_key, true)) {
+      continue;
+    }
+    throw po::unknown_option(option.original_tokens.empty() ? option.string_key
+                                                            : option.original_tokens.front());
+  }
+}
+
 }  // namespace
 
 void logOptionsDescription(const po::options_description& options, bool lineFeed) {
@@ -92,6 +113,7 @@ int VantorixProgramOptions::run(int argc, char** argv) {
             .style(kParserStyle)
             .allow_unregistered()
             .run();
+    checkUnknownOptions(parsed);
     po::store(parsed, values);
     po::notify(values);
 
@@ -159,7 +181,7 @@ std::string parseActionPath(const std::string& action, const po::parsed_options&
   }
 
   po::options_description actionOptions("saveImage options", 80, 40);
-  actionOptions.add_options()("path", po::value<std::string>(), "Path to the image");
+  addActionOptions(actionOptions);
   po::positional_options_description actionPositional;
   actionPositional.add("path", 1);
   po::store(po::command_line_parser(rest)

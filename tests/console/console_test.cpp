@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -114,9 +115,9 @@ TEST_F(ConsoleTest, HelpPrintsBannerAndUsageAndLogsTheOptions) {
   }
 }
 
-TEST_F(ConsoleTest, UnregisteredOptionsAndHalfAnAddressDoNothing) {
-  const std::vector<std::vector<std::string>> commandLines = {
-      {"--colour", "red"}, {"--mac", "00:00:5E:00:53:01"}, {"--ip", "192.0.2.10", "getgsk"}};
+TEST_F(ConsoleTest, HalfAnAddressDoesNothing) {
+  const std::vector<std::vector<std::string>> commandLines = {{"--mac", "00:00:5E:00:53:01"},
+                                                              {"--ip", "192.0.2.10", "getgsk"}};
   for (const auto& args : commandLines) {
     SCOPED_TRACE(args.front());
     const ProcessResult run = console(args);
@@ -242,7 +243,6 @@ TEST_F(SerialConsoleTest, ReadingActionsPrintTheCameraAndLeaveItsBiasAlone) {
       {{"getfirmwareversion"}, "RISC-V version = 261\nFPGA version = 515\n", 1},
       {{"getresolution"}, "WIDTH = 640\nHEIGHT = 480\n", 2},
       {{"ping"}, "ping camera serial port OK\n", 1},
-      {{"--unknown", "getgsk"}, "Current GSK = 2200000\n", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front());
@@ -297,6 +297,40 @@ TEST_F(SerialConsoleTest, ActionsThatDoNotRunFailTheRunAndSendNothing) {
             std::string("Error unknown action getgks\nThe actions are listed by vantorix-console "
                         "-h\n") +
                 kExitLine);
+}
+
+// A typo in an option is refused before the port opens, not taken for a run without a road.
+TEST_F(SerialConsoleTest, UnknownOptionsAreErrorsAndNothingIsSent) {
+  struct Case {
+    std::vector<std::string> args;  // "PORT" stands for the simulator's link
+    std::string option;             // as the error names it
+  };
+  const std::string mac = "00:00:5E:00:53:01";
+  const std::string ip = "192.0.2.10";
+  const std::vector<Case> cases = {
+      {{"--serialprot", "PORT", "getgsk"}, "--serialprot"},
+      {{"--serialport", "PORT", "--unknown", "getgsk"}, "--unknown"},
+      {{"--serialport", "PORT", "--gsk", "2300000", "--colour=red", "getgsk"}, "--colour=red"},
+      {{"--serialport", "PORT", "-x", "getgsk"}, "-x"},
+      {{"-h", "--serialport", "PORT", "--unknown"}, "--unknown"},
+      {{"saveImage", "--PATH", "test.png", "--mac", mac, "--ip", ip}, "--PATH"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    std::replace(args.begin(), args.end(), std::string("PORT"), _link);
+    SCOPED_TRACE(c.option);
+    ProcessResult run;
+    const auto received = consoleOnCamera(args, &run);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "ERROR: unrecognised option '" + c.option + "'\n\n");
+    EXPECT_EQ(run.out, kUsage);
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(cameraGsk(), 2200000u);
+  }
+  // The image actions' own option is known: this run goes on to look for the camera.
+  const ProcessResult run = console({"saveImage", "--path", "test.png", "--mac", mac, "--ip", ip});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, std::string("Error camera not found !\n") + kExitLine);
 }
 
 // The bias must lie in the range configuration.ini gives the window, bounds included; 0 and
