@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -34,6 +35,7 @@ PtyCamera::~PtyCamera() {
   if (_slave >= 0) ::close(_slave);
   if (_master >= 0) ::close(_master);
   if (_wake >= 0) ::close(_wake);
+  if (_watch >= 0) ::close(_watch);
 }
 
 bool PtyCamera::open() {
@@ -53,6 +55,13 @@ bool PtyCamera::open() {
   ::tcgetattr(_slave, &tio);
   ::cfmakeraw(&tio);
   ::tcsetattr(_slave, TCSANOW, &tio);
+  // Watched after _slave is open, so only other programs' opens count. Without a watch (no
+  // inotify instance left) the camera still answers; only a killed holder's flag stays.
+  _watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (_watch >= 0 && ::inotify_add_watch(_watch, name, IN_OPEN | IN_CLOSE) < 0) {
+    ::close(_watch);
+    _watch = -1;
+  }
   return true;
 }
 
@@ -76,12 +85,14 @@ void PtyCamera::start() {
   [[maybe_unused]] const ssize_t n = ::read(_wake, &stale, sizeof stale);
   _running = true;
   _thread = std::thread([this] { serve(); });
+  if (_watch >= 0) _watchThread = std::thread([this] { watchHolders(); });
 }
 
 void PtyCamera::stop() {
   _running = false;
   wakeUp();
   if (_thread.joinable()) _thread.join();
+  if (_watchThread.joinable()) _watchThread.join();
   if (!_linkPath.empty()) {
     ::unlink(_linkPath.c_str());
     _linkPath.clear();
@@ -276,6 +287,33 @@ bool PtyCamera::waitWritable() {
   return false;
 }
 
+void PtyCamera::watchHolders() {
+  // Counts open descriptions, as the terminal does: a descriptor a holder's child inherited
+  // keeps the port held, a refused open is never seen.
+  alignas(inotify_event) char events[4096];
+  while (_running && !_unplugged) {
+    pollfd fds[2] = {{_watch, POLLIN, 0}, {_wake, POLLIN, 0}};
+    if (::poll(fds, 2, kPollMs) <= 0 || !(fds[0].revents & POLLIN)) continue;
+    bool closed = false;
+    ssize_t n = 0;
+    while ((n = ::read(_watch, events, sizeof events)) > 0) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->mask & IN_OPEN) ++_holders;
+        if (event->mask & IN_CLOSE) {
+          _holders = std::max(0, _holders - 1);
+          closed = true;
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    if (closed && _holders == 0) {
+      std::lock_guard<std::mutex> lock(_mutex);  // unplug() closes _slave
+      if (_slave >= 0) ::ioctl(_slave, TIOCNXCL);
+    }
+  }
+}
+
 void PtyCamera::unplug() {
   _unplugged = true;
   if (!_linkPath.empty()) {
@@ -283,6 +321,7 @@ void PtyCamera::unplug() {
     _linkPath.clear();
   }
   // Closing both ends hangs the line up for whoever still holds the slave.
+  std::lock_guard<std::mutex> lock(_mutex);
   ::close(_slave);
   _slave = -1;
   ::close(_master);

@@ -36,7 +36,9 @@ struct Faults {
 //
 // Threads: start() launches one serving thread that owns the pty master and the camera state
 // while it runs; tests reach the state through withCamera(), which takes the same mutex.
-// stop() (and the destructor) ends and joins it.
+// Beside it a second thread follows who holds the port (see watchHolders), so that a slow
+// answer on the serving thread does not delay it. stop() (and the destructor) ends and joins
+// both.
 class PtyCamera {
  public:
   explicit PtyCamera(const Faults& faults = {});
@@ -73,16 +75,23 @@ class PtyCamera {
   void wakeUp();
   bool sleepUnlessStopped(int ms);
   bool waitWritable();
+  // Drops the terminal's exclusive flag when the last program holding the port has closed it,
+  // as a serial adapter's driver does; the pty keeps it while this side is open, so a holder
+  // that was killed would leave the port busy for every ordinary user.
+  void watchHolders();
 
   Faults _faults;
   SimulatedCamera _camera;
   mutable std::mutex _mutex;
   int _master = -1;
-  int _slave = -1;  // kept open so the master never sees a hang-up between clients
-  int _wake = -1;   // an eventfd that stop() signals
+  int _slave = -1;   // kept open so the master never sees a hang-up between clients
+  int _wake = -1;    // an eventfd that stop() signals
+  int _watch = -1;   // inotify on the slave: its opens and closes by other programs
+  int _holders = 0;  // open descriptions of the slave besides _slave; the watching thread's
   std::string _slavePath;
   std::string _linkPath;
   std::thread _thread;
+  std::thread _watchThread;
   std::atomic<bool> _running{false};
   std::atomic<bool> _unplugged{false};
   std::atomic<int> _requestCount{0};

@@ -7,14 +7,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "command/camera_command_uart.h"
 #include "command/camera_dialect.h"
 #include "command/serial_port_boost.h"
 #include "fresh_process.h"
 #include "log_capture.h"
+#include "other_user.h"
+#include "pty_camera.h"
 #include "sim_process.h"
 #include "temp_workdir.h"
 #include "vantorix_sdk/configuration.h"
@@ -154,4 +158,67 @@ TEST(ExclusiveFlagTest, FlagSetByAnotherHolderOutlivesTheLibrarysClose) {
   ASSERT_EQ(::ioctl(other, TIOCGEXCL, &flagged), 0);
   EXPECT_EQ(flagged, 1);
   ::close(other);
+}
+
+// A holder killed while connected never closes the port. As at a real adapter's last close, the
+// port is free again within a second for the next program of an ordinary user (the camera's own
+// user, as when the demo runs), and that program has it to itself.
+TEST(KilledHolderTest, PortIsFreeForAnOrdinaryUserWithinASecond) {
+  struct Case {
+    const char* name;
+    int cameraDelayMs;  // > 0: the holder is killed waiting for an answer this late
+  };
+  const Case cases[] = {{"idle holder", 0}, {"holder waiting for an answer", 3000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vantorix_test::TempWorkdir folder;
+    vantorix_test::LogCapture log;
+    const int code = vantorix_test::runAsOrdinaryUser(folder.path(), [&] {
+      vantorix_sim::Faults faults;
+      faults.delayMs = c.cameraDelayMs;
+      vantorix_sim::PtyCamera camera(faults);
+      if (!camera.open()) return 10;
+      camera.start();
+      Configuration config;
+      config.bulkBaudRate = 115200;
+
+      int opened[2];
+      if (::pipe(opened) != 0) return 11;
+      const pid_t holder = ::fork();
+      if (holder == 0) {
+        SerialPort_Boost port(nullptr, camera.slavePath(), &config);
+        const char ok = port.open() ? 1 : 0;
+        if (::write(opened[1], &ok, 1) != 1 || !ok) ::_exit(1);
+        if (c.cameraDelayMs > 0) {
+          CameraCommand_Uart command(nullptr, &port, &config, nullptr);
+          command.begin_request(MSG_ID_SERIAL_NUMBER);
+          command.exchange();
+        }
+        ::pause();
+        ::_exit(0);
+      }
+      char ok = 0;
+      if (::read(opened[0], &ok, 1) != 1 || !ok) return 12;
+      const auto sent = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (c.cameraDelayMs > 0 && camera.requestCount() == 0) {
+        if (std::chrono::steady_clock::now() >= sent) return 15;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ::kill(holder, SIGKILL);
+      ::waitpid(holder, nullptr, 0);
+
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      SerialPort_Boost next(nullptr, camera.slavePath(), &config);
+      while (!next.open()) {
+        if (std::chrono::steady_clock::now() >= deadline) return 13;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      const int other = ::open(camera.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+      const bool refused = other < 0 && errno == EBUSY;
+      if (other >= 0) ::close(other);
+      return refused ? 0 : 14;
+    });
+    // 13: still busy a second after the kill; 14: the next holder did not have it to itself.
+    EXPECT_EQ(code, 0);
+  }
 }
