@@ -29,19 +29,22 @@ std::string inWorkingFolder(const std::string& path) {
 }
 
 // Follows a calibration step through its progress records, which come with the frames: a start
-// that was refused publishes none.
+// that was refused publishes none, a step that failed ends with -1 frames remaining.
 class StepWatch : public IObserver<CalibrationData> {
  public:
   explicit StepWatch(eCalibrationInProgress after) : _after(after) {}
   void UpdateData(CalibrationData* progress) override {
     if (progress->_framesRemaining == 0 && progress->_calibrationInProgress == _after)
       _completed = true;
+    if (progress->_framesRemaining < 0) _failed = true;
   }
   bool completed() const { return _completed; }
+  bool failed() const { return _failed; }
 
  private:
   const eCalibrationInProgress _after;
   std::atomic<bool> _completed{false};
+  std::atomic<bool> _failed{false};
 };
 
 // A step needs nbFramesNuc frames from the camera; when they stop coming the wait must end.
@@ -68,7 +71,7 @@ bool openStream(ICamera* camera) {
   return false;
 }
 
-enum class StepOutcome { Completed, Refused, Unfinished };
+enum class StepOutcome { Completed, Refused, Failed, Unfinished };
 
 // Runs one calibration step to its end or to the limit, then stops the acquisition.
 StepOutcome runStep(ICamera* camera, ICameraCalibration* calibration,
@@ -81,6 +84,7 @@ StepOutcome runStep(ICamera* camera, ICameraCalibration* calibration,
   camera->stopAcquisition();
   calibration->unregisterCalibrationDataObserver(&watch);
   if (!ended) return StepOutcome::Unfinished;
+  if (watch.failed()) return StepOutcome::Failed;
   return watch.completed() ? StepOutcome::Completed : StepOutcome::Refused;
 }
 
@@ -155,6 +159,10 @@ int VantorixProgramOptions::runCalibrationAction(const std::string& action, ICam
   } else if (outcome == StepOutcome::Refused) {
     // Nothing was computed: an earlier file of that name stays as it is.
     std::cout << "Error the calibration did not start, see logs for details !" << std::endl;
+    code = kConsoleCameraFailed;
+  } else if (outcome == StepOutcome::Failed) {
+    // Its result was refused or could not be computed: nothing to save either.
+    std::cout << "Error the calibration failed, see logs for details !" << std::endl;
     code = kConsoleCameraFailed;
   } else {
     // No frames came: nothing to save, and the calibration must not keep waiting for them.

@@ -43,7 +43,7 @@ enum ConsoleExitCode : int {
   kConsoleNoCamera = 2,      // the serial port did not open, the device was not found, or the
                              // camera did not answer a setting or a reading
   kConsoleCameraFailed = 3,  // the camera refused a setting or a reading, its stream did not
-                             // open, or a calibration was refused or never finished
+                             // open, or a calibration was refused, failed or never finished
 };
 
 // The console test harness: parses an outside program's command line and runs one action on a

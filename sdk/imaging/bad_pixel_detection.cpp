@@ -1,6 +1,7 @@
 // Bad-pixel detection: the last step of the bad-pixel calibration.
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
@@ -20,13 +21,41 @@ const int kLowerStep = 2;
 const int kRaiseStep = 10;
 // Below 1 % of the mean noise nearly every pixel would be marked.
 const int kLowestThreshold = 1;
-// Raising by 10 each pass, this covers thresholds up to 1000 % above the start.
-const int kMostPasses = 100;
+// Raising could go on as long as some pixel is noisier than the threshold: 100 raises cover
+// thresholds up to 1000 % above the start. Lowering ends by itself, at the band or the lowest
+// threshold.
+const int kMostRaises = 100;
 
 std::string asFixed(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%f", value);
   return text;
+}
+
+// The next threshold when lowering from `threshold` by steps of kLowerStep: the highest one at
+// which the noise test marks a pixel that `unmarked` still leaves good. Thresholds above it
+// would give the same map again, so they are not tried; when no threshold down to the lowest
+// marks one, the lowest. Below kLowestThreshold when `threshold` is the lowest already.
+int nextLowered(int threshold, double meanNoise, const cv::Mat& deviation,
+                const cv::Mat& unmarked) {
+  const int lowest = kLowestThreshold + (threshold - kLowestThreshold) % kLowerStep;
+  const int next = threshold - kLowerStep;
+  if (next < lowest) return next;
+  double widest = 0;
+  if (cv::countNonZero(unmarked) > 0)
+    cv::minMaxLoc(deviation, nullptr, &widest, nullptr, nullptr, unmarked);
+  // The noise test's own comparison, so that no pass is skipped that would have marked a pixel.
+  const auto marks = [&](int t) { return widest > t * meanNoise / 100.0; };
+  if (marks(next)) return next;
+  if (!marks(lowest)) return lowest;
+  // marks() holds at `lowest` and not at `next`: find the highest step where it holds.
+  int low = 0;                              // steps above `lowest` where it holds
+  int high = (next - lowest) / kLowerStep;  // ... and where it does not
+  while (high - low > 1) {
+    const int middle = low + (high - low) / 2;
+    (marks(lowest + middle * kLowerStep) ? low : high) = middle;
+  }
+  return lowest + low * kLowerStep;
 }
 
 }  // namespace
@@ -36,6 +65,12 @@ int CameraCalibration::computeBPR(int windowSize, int minDDL, int maxDDL, int th
   if (windowSize < 1)
     throw std::invalid_argument("computeBPR: windowSize must be at least 1, it is " +
                                 std::to_string(windowSize));
+  // A window past the frame's edges would only average mirrored copies, at a cost growing with
+  // its area.
+  if (windowSize > std::min(_offset.rows, _offset.cols))
+    throw std::invalid_argument(
+        "computeBPR: windowSize must fit in the " + std::to_string(_offset.cols) + " x " +
+        std::to_string(_offset.rows) + " frame, it is " + std::to_string(windowSize));
   if (_nbFrames < 1) throw std::invalid_argument("computeBPR: no frame accumulated");
 
   SDKLogger(info).GetILogger() << "computeBPR ";
@@ -68,8 +103,10 @@ int CameraCalibration::computeBPR(int windowSize, int minDDL, int maxDDL, int th
   int keptThreshold = threshold;
   cv::Mat previousMap;
   int previousCount = 0;
+  int previousThreshold = threshold;
   bool lowered = false;
-  for (int pass = 1;; ++pass) {
+  int raises = 0;
+  for (;;) {
     SDKLogger(info).GetILogger() << "computeBPR done with ThresholdOutOfNoise : "
                                  << std::to_string(threshold);
     const cv::Mat noiseMarks = deviation > threshold * meanNoise / 100.0;
@@ -81,12 +118,13 @@ int CameraCalibration::computeBPR(int windowSize, int minDDL, int maxDDL, int th
     SDKLogger(info).GetILogger() << asFixed(cv::sum(_badPixelMap)[0]);
 
     if (count >= kFewestBadPixels && count <= kMostBadPixels) return count;
-    if (pass == kMostPasses) break;
     if (count < kFewestBadPixels) {
-      if (threshold - kLowerStep < kLowestThreshold) break;
+      const int next = nextLowered(threshold, meanNoise, deviation, _badPixelMap == 0);
+      if (next < kLowestThreshold) break;
       previousMap = _badPixelMap.clone();
       previousCount = count;
-      threshold -= kLowerStep;
+      previousThreshold = threshold;
+      threshold = next;
       lowered = true;
     } else {
       // Lowering by one step jumped over the band: raising again would only cycle. The map
@@ -94,11 +132,12 @@ int CameraCalibration::computeBPR(int windowSize, int minDDL, int maxDDL, int th
       if (lowered) {
         _badPixelMap = previousMap;
         count = previousCount;
-        keptThreshold = threshold + kLowerStep;
+        keptThreshold = previousThreshold;
         break;
       }
       // The level test alone is over the band: no threshold can help.
       if (levelCount > kMostBadPixels) break;
+      if (++raises > kMostRaises || threshold > INT_MAX - kRaiseStep) break;
       threshold += kRaiseStep;
     }
   }

@@ -1,5 +1,8 @@
 #include "imaging/camera_calibration.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <opencv2/imgcodecs.hpp>
@@ -21,6 +24,13 @@ namespace {
 const double kOffsetTolerance = 3000.0;
 const double kGainTolerance = 4000.0;
 const double kGainLimit = 5.0;
+// The hot scene must move the mean level by more than this many times the spread of the
+// pixels' own moves: the same scene twice moves it by a fraction of that spread (the noise),
+// two real scenes by many times it.
+const double kLeastStepOverSpread = 2.0;
+// Published as the frames remaining by a step whose completion failed: a step that succeeded
+// publishes 0.
+const int kStepFailed = -1;
 
 // Runs `body`, logging what it throws the way every guarded step of the library does; false when
 // something was thrown.
@@ -37,15 +47,27 @@ bool guarded(Body body) {
   return false;
 }
 
-// The frame's pixels in place; they stay valid for the notification only. An 8-bit frame is
-// read as 8-bit: reading it as 16-bit would run past its end.
+// The frame's 16-bit pixels in place; they stay valid for the notification only.
 cv::Mat framePixels(const ImageData* header) {
   if (header == nullptr) throw std::invalid_argument("no frame");
   const ImageData& frame = *header;
   if (frame._data == nullptr && frame._width != 0 && frame._height != 0)
     throw std::invalid_argument("frame without pixels");
-  return cv::Mat(frame._height, frame._width, frame._pixelFormat == 0 ? CV_8UC1 : CV_16UC1,
-                 frame._data);
+  return cv::Mat(frame._height, frame._width, CV_16UC1, frame._data);
+}
+
+std::string withTwoDecimals(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+// Nothing computed is nothing to save: the user's earlier file stays as it is.
+bool somethingToSave(const cv::Mat& values, const char* what, const char* path) {
+  if (!values.empty()) return true;
+  SDKLogger(error).GetILogger() << "No " << what << " computed: " << (path == nullptr ? "" : path)
+                                << " is left as it is";
+  return false;
 }
 
 // (v - min) x top / (max - min), rounded and saturated. A flat image has no contrast to stretch
@@ -95,6 +117,7 @@ CameraCalibration::~CameraCalibration() {
 
 void CameraCalibration::saveNUCOffset(const char* path) {
   std::lock_guard<std::recursive_mutex> lock(_mutex);
+  if (!somethingToSave(_offset, "NUC offset", path)) return;
   const NucOffsetHeader header = makeNucOffsetHeader(static_cast<uint32_t>(_camera->get_width()),
                                                      static_cast<uint32_t>(_camera->get_height()));
   writeCorrectionFile(path, _offset, &header);
@@ -102,11 +125,13 @@ void CameraCalibration::saveNUCOffset(const char* path) {
 
 void CameraCalibration::saveNUCGain(const char* path) {
   std::lock_guard<std::recursive_mutex> lock(_mutex);
+  if (!somethingToSave(_gain, "NUC gain", path)) return;
   writeCorrectionFile(path, _gain);
 }
 
 void CameraCalibration::saveBPRTable(const char* path) {
   std::lock_guard<std::recursive_mutex> lock(_mutex);
+  if (!somethingToSave(_badPixelMap, "BPR table", path)) return;
   writeCorrectionFile(path, _badPixelMap);
 }
 
@@ -157,6 +182,15 @@ void CameraCalibration::startStep(const Step& step) {
         << std::to_string(_configuration->windowSize);
     return;
   }
+  if (step.state == BPR_Calibration &&
+      _configuration->windowSize > std::min(_camera->get_width(), _camera->get_height())) {
+    SDKLogger(error).GetILogger() << "windowSize must fit in the "
+                                  << std::to_string(_camera->get_width()) << " x "
+                                  << std::to_string(_camera->get_height())
+                                  << " frame to start BPR_Calibration, it is "
+                                  << std::to_string(_configuration->windowSize);
+    return;
+  }
 
   const bool armed = guarded([&] {
     const int rows = _camera->get_height();
@@ -170,6 +204,7 @@ void CameraCalibration::startStep(const Step& step) {
   if (!armed) return;
   _nbFrames = frames;
   _remainingFrames = frames;
+  _eightBitReported = false;
 
   if (step.registerFirst) reRegister();
   setState(step.state);
@@ -224,8 +259,8 @@ void CameraCalibration::abandonRunningStep() {
       _cold.release();
       break;
     case NUC_Gain_Calibration_Step2:
+      // The gain is replaced only by a completed step: the previous one stays.
       _hot.release();
-      _gain.release();
       break;
     case BPR_Calibration:
       _offset.release();
@@ -241,8 +276,9 @@ void CameraCalibration::abandonRunningStep() {
 
 void CameraCalibration::UpdateData(ImageData* frame) {
   std::lock_guard<std::recursive_mutex> lock(_mutex);
-  bool completing = false;
-  const bool handled = guarded([&] {
+  // True from the frame that completes the step until its completion has succeeded.
+  bool completionFailed = false;
+  guarded([&] {
     const eCalibrationInProgress state = CalibrationState.load();
     switch (state) {
       case NUC_Offset_Calibration:
@@ -267,19 +303,27 @@ void CameraCalibration::UpdateData(ImageData* frame) {
         return;
     }
 
-    if (accumulate(state, framePixels(frame))) {
-      completing = true;
-      complete(state);
-      completing = false;
+    // Half the bytes of a 16-bit frame: averaged in, it would pull the 14-bit result down.
+    if (frame != nullptr && frame->_data != nullptr && frame->_pixelFormat == 0) {
+      if (!_eightBitReported) {
+        SDKLogger(error).GetILogger() << "8-bit frames cannot be calibrated: they are ignored";
+        _eightBitReported = true;
+      }
+      return;
     }
-    publishProgress();
+
+    if (accumulate(state, framePixels(frame))) {
+      completionFailed = true;
+      completionFailed = !complete(state);
+    }
+    if (!completionFailed) publishProgress(_remainingFrames);
   });
-  if (handled || !completing) return;
+  if (!completionFailed) return;
 
   // A completion that failed ends its step: running it again on the next frame would work on
-  // half-computed matrices.
+  // half-computed matrices. Its observers learn that it ended without a result.
   abandonRunningStep();
-  guarded([&] { publishProgress(); });
+  guarded([&] { publishProgress(kStepFailed); });
 }
 
 bool CameraCalibration::accumulate(eCalibrationInProgress state, const cv::Mat& pixels) {
@@ -306,22 +350,21 @@ bool CameraCalibration::accumulate(eCalibrationInProgress state, const cv::Mat& 
   return _remainingFrames == 0;
 }
 
-void CameraCalibration::complete(eCalibrationInProgress state) {
+bool CameraCalibration::complete(eCalibrationInProgress state) {
   switch (state) {
     case NUC_Offset_Calibration:
       completeOffset();
-      break;
+      return true;
     case NUC_Gain_Calibration_Step1:
       completeGainStep1();
-      break;
+      return true;
     case NUC_Gain_Calibration_Step2:
-      completeGainStep2();
-      break;
+      return completeGainStep2();
     case BPR_Calibration:
       completeBPR();
-      break;
+      return true;
     default:
-      break;
+      return true;
   }
 }
 
@@ -341,17 +384,34 @@ void CameraCalibration::completeGainStep1() {
   setState(NUC_Gain_Calibration_Step1_Done);
 }
 
-void CameraCalibration::completeGainStep2() {
+bool CameraCalibration::completeGainStep2() {
   cv::divide(_hot, cv::Scalar(_nbFrames), _hot);
   replaceOutliers(_hot, kGainTolerance);
+  if (!scenesDiffer()) return false;
   writeStretched("gain_tmp1.png", _cold, CV_8U);
   writeStretched("gain_tmp2.png", _hot, CV_8U);
-  computeGain();
-  writeStretched("gain.png", _gain, CV_8U);
+  const cv::Mat gain = computeGain();
+  writeStretched("gain.png", gain, CV_8U);
+  _gain = gain;
   setState(NothingTodo);
+  return true;
 }
 
-void CameraCalibration::computeGain() {
+bool CameraCalibration::scenesDiffer() const {
+  // The same reference twice (the operator did not change it) gives gains of noise: all at
+  // the limit, or half of them negative.
+  cv::Scalar step, spread;
+  cv::meanStdDev(_hot - _cold, step, spread);
+  if (std::abs(step[0]) > kLeastStepOverSpread * spread[0]) return true;
+  SDKLogger(error).GetILogger()
+      << "NUC gain refused: the hot scene cannot be told from the cold one (their means differ "
+         "by "
+      << withTwoDecimals(step[0]) << " counts, not over twice the pixels' spread of "
+      << withTwoDecimals(spread[0]) << " counts); the previous gain is kept";
+  return false;
+}
+
+cv::Mat CameraCalibration::computeGain() const {
   const cv::Mat difference = _hot - _cold;
   const double spread = cv::mean(_hot)[0] - cv::mean(_cold)[0];
   cv::Mat gain;
@@ -360,7 +420,7 @@ void CameraCalibration::computeGain() {
   // NaN): it gets the limit, as +inf always did, so the file holds numbers only.
   gain.setTo(kGainLimit, difference == 0);
   cv::min(gain, kGainLimit, gain);
-  _gain = gain;
+  return gain;
 }
 
 void CameraCalibration::completeBPR() {
@@ -374,10 +434,10 @@ void CameraCalibration::completeBPR() {
   std::cout << "End BPR_Calibration" << std::endl;
 }
 
-void CameraCalibration::publishProgress() {
+void CameraCalibration::publishProgress(int remainingFrames) {
   // Nobody to tell: the list would only keep a pointer to this stack frame's record.
   if (_calibrationDataObservable.size() == 0) return;
-  CalibrationData progress(CalibrationState.load(), _lastAction, _remainingFrames, _nbFrames);
+  CalibrationData progress(CalibrationState.load(), _lastAction, remainingFrames, _nbFrames);
   _calibrationDataObservable.NotifyObservers(&progress);
 }
 

@@ -59,15 +59,20 @@ class CameraCalibration : public ICameraCalibration, public IObserver<ImageData>
   void setState(eCalibrationInProgress state);
   // Adds the frame to the running step's accumulators; true when the step is then complete.
   bool accumulate(eCalibrationInProgress state, const cv::Mat& pixels);
-  void complete(eCalibrationInProgress state);
+  // False when the step's result was refused (an error record says why); a failure that
+  // throws leaves the step unfinished too.
+  bool complete(eCalibrationInProgress state);
   void completeOffset();
   void completeGainStep1();
-  void completeGainStep2();
+  bool completeGainStep2();
   void completeBPR();
-  void computeGain();
+  // Whether the averaged hot scene stands out from the cold one; logs why not.
+  bool scenesDiffer() const;
+  cv::Mat computeGain() const;
   // Drops what the running step has accumulated or half computed and returns to idle.
   void abandonRunningStep();
-  void publishProgress();
+  // `remainingFrames` is -1 for a step whose completion failed.
+  void publishProgress(int remainingFrames);
 
   std::atomic<eCalibrationInProgress> CalibrationState{NothingTodo};
   eCalibrationLastAction _lastAction = No_Action;
@@ -86,6 +91,8 @@ class CameraCalibration : public ICameraCalibration, public IObserver<ImageData>
   std::recursive_mutex _mutex;
   // A frame that finds nothing to do is reported once per state, not once per frame.
   bool _stateReported = false;
+  // An 8-bit frame in a series is reported once per step.
+  bool _eightBitReported = false;
 };
 
 }  // namespace vantorix_sdk

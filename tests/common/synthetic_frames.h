@@ -175,14 +175,16 @@ class SyntheticFrameSource {
 
 // A camera whose stream opens: while it acquires, a thread of its own publishes the sensor's
 // frames of a smooth scene to the camera's frame list every few milliseconds, as a frame source
-// would. Whoever acquires must stop before the observers go (stopAcquisition joins the thread).
+// would. Each acquisition looks at the next of `levels` (the last one stays), as when an
+// operator changes the reference between two series. Whoever acquires must stop before the
+// observers go (stopAcquisition joins the thread).
 class StreamingCamera : public vantorix_sdk::Camera {
  public:
-  StreamingCamera(vantorix_sdk::Configuration* configuration, const SensorModel& model)
-      : Camera(configuration),
-        _sensor(model),
-        _scene(_sensor.smoothScene(4000.0)),
-        _source(*this, _sensor.size()) {}
+  StreamingCamera(vantorix_sdk::Configuration* configuration, const SensorModel& model,
+                  const std::vector<double>& levels = {4000.0})
+      : Camera(configuration), _sensor(model), _source(*this, _sensor.size()) {
+    for (double level : levels) _scenes.push_back(_sensor.smoothScene(level));
+  }
   ~StreamingCamera() override { stopAcquisition(); }
 
   bool openStream() override {
@@ -200,9 +202,10 @@ class StreamingCamera : public vantorix_sdk::Camera {
     if (_thread.joinable()) return true;
     _stop = false;
     setAcquisitionStarted(true);
-    _thread = std::thread([this] {
+    const cv::Mat scene = _scenes[std::min(_acquisitions++, _scenes.size() - 1)];
+    _thread = std::thread([this, scene] {
       while (!_stop) {
-        _source.publish(_sensor.frame(_scene));
+        _source.publish(_sensor.frame(scene));
         ++_published;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
@@ -220,7 +223,8 @@ class StreamingCamera : public vantorix_sdk::Camera {
 
  private:
   SyntheticSensor _sensor;
-  cv::Mat _scene;
+  std::vector<cv::Mat> _scenes;
+  size_t _acquisitions = 0;
   SyntheticFrameSource _source;
   std::mutex _control;
   std::thread _thread;

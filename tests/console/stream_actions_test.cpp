@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/vantorix_program_options.h"
@@ -25,10 +26,13 @@ constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 constexpr std::size_t kOffsetHeaderBytes = 56;
 
-// The harness with the device road's camera replaced by the stand-in.
+// The harness with the device road's camera replaced by the stand-in, whose acquisitions look
+// at the scene levels given in turn.
 class StreamingConsole : public vantorix_sdk::VantorixProgramOptions {
  public:
-  StreamingConsole() { _recordingTime = std::chrono::milliseconds(300); }
+  explicit StreamingConsole(std::vector<double> levels) : _levels(std::move(levels)) {
+    _recordingTime = std::chrono::milliseconds(300);
+  }
 
  protected:
   vantorix_sdk::ICamera* createDeviceCamera(vantorix_sdk::IVantorixSdk* root, const std::string&,
@@ -36,8 +40,11 @@ class StreamingConsole : public vantorix_sdk::VantorixProgramOptions {
     SensorModel model;
     model.width = kWidth;
     model.height = kHeight;
-    return new StreamingCamera(root->getConfiguration(), model);
+    return new StreamingCamera(root->getConfiguration(), model, _levels);
   }
+
+ private:
+  std::vector<double> _levels;
 };
 
 struct ConsoleRun {
@@ -71,7 +78,7 @@ class StreamActions : public ::testing::Test {
       std::cin.rdbuf(in.rdbuf());
       std::vector<char*> argv;
       for (std::string& arg : args) argv.push_back(arg.data());
-      StreamingConsole options;
+      StreamingConsole options(_sceneLevels);
       const int code = options.run(static_cast<int>(argv.size()), argv.data());
       std::cout.flush();
       writeFile("console.in", std::string(std::istreambuf_iterator<char>(in), {}));
@@ -86,6 +93,8 @@ class StreamActions : public ::testing::Test {
     return run.out.find(line + "\n") != std::string::npos;
   }
 
+  // What the camera looks at in each acquisition: one scene unless a test changes it.
+  std::vector<double> _sceneLevels{4000.0};
   TempWorkdir _dir;
 };
 
@@ -133,6 +142,7 @@ TEST_F(StreamActions, RefusedCalibrationFailsAndKeepsTheEarlierFile) {
 }
 
 TEST_F(StreamActions, GainCalibrationWaitsForALinePerCalibrationObject) {
+  _sceneLevels = {3000.0, 3500.0};  // the operator changes the reference between the series
   // Each question takes the operator's whole line, Enter included, and no more.
   const ConsoleRun run =
       console({"startNUCGain", "gain.bin"}, "cold is in place\nhot too\nleft over\n");
@@ -147,6 +157,21 @@ TEST_F(StreamActions, GainCalibrationWaitsForALinePerCalibrationObject) {
   ASSERT_NE(run.out.find(cold), std::string::npos);
   EXPECT_GT(run.out.find(hot), run.out.find(cold));
   EXPECT_EQ(fs::file_size(_dir.path() / "gain.bin"), std::size_t(kWidth * kHeight * 8));
+}
+
+TEST_F(StreamActions, GainOfOneSceneTwiceFailsAndKeepsTheEarlierFile) {
+  // The operator did not change the reference: the camera looks at the same scene throughout.
+  writeFile(_dir.path() / "gain.bin", "earlier");
+  const ConsoleRun run = console({"startNUCGain", "gain.bin"}, "cold\nhot\n");
+  EXPECT_EQ(run.exitCode, 3) << run.out;
+  EXPECT_TRUE(printed(run, "Error the calibration failed, see logs for details !")) << run.out;
+  EXPECT_FALSE(printed(run, "Saving NUC binary to file"));
+  EXPECT_EQ(readFile(_dir.path() / "gain.bin"), "earlier");
+  std::string log;
+  for (const auto& entry : fs::directory_iterator(_dir.path()))
+    if (entry.path().extension() == ".log") log += readFile(entry.path());
+  EXPECT_NE(log.find("NUC gain refused: the hot scene cannot be told from the cold one"),
+            std::string::npos);
 }
 
 TEST_F(StreamActions, CommandActionsWithoutTheirChannelFail) {

@@ -88,6 +88,34 @@ TEST_F(BadPixelDetectionTest, ThresholdIsLoweredUntilTheCountIsInTheBand) {
   EXPECT_EQ("Start BPR_Calibration\nEnd BPR_Calibration\n", output.out());
 }
 
+TEST_F(BadPixelDetectionTest, LoweringFromAnyStartReachesTheBand) {
+  // Mean noise 101.2: the 150 at 200 are bad below 97.6 %, the 80 at 160 below 58.1 %.
+  cv::Mat spread = filled(128, 128, 100);
+  setRun(spread, 0, 150, 200);
+  setRun(spread, 150, 80, 160);
+  struct Case {
+    int start;
+    std::vector<std::string> thresholds;  // the passes run; the others would repeat a map
+  };
+  for (const Case& c : std::vector<Case>{{60, {"60", "58"}},
+                                         {300, {"300", "96", "58"}},
+                                         {2147483647, {"2147483647", "97", "57"}}}) {
+    SCOPED_TRACE(c.start);
+    logs.clear();
+    config.thresholdOutOfNoise = c.start;
+    CameraCalibration& cal = detect(filled(128, 128, 5000), spread);
+    std::vector<std::string> seen;
+    const std::string prefix = "<info> computeBPR done with ThresholdOutOfNoise : ";
+    for (const auto& line : detectionRecords())
+      if (line.rfind(prefix, 0) == 0) seen.push_back(line.substr(prefix.size()));
+    EXPECT_EQ(c.thresholds, seen);
+    EXPECT_EQ("<info> 230.000000", detectionRecords().back());
+    const cv::Mat map = cal.badPixelMap();
+    EXPECT_EQ(230, cv::countNonZero(map));
+    EXPECT_EQ(230, cv::countNonZero(map.reshape(1, 1).colRange(0, 230)));
+  }
+}
+
 TEST_F(BadPixelDetectionTest, ABandJumpedOverKeepsTheMapWithTooFew) {
   cv::Mat spread = filled(128, 128, 100);
   setRun(spread, 0, 150, 200);
@@ -134,7 +162,8 @@ TEST_F(BadPixelDetectionTest, ThresholdNeverGoesBelowOne) {
     int start;
     std::vector<std::string> thresholds;
   };
-  for (const Case& c : std::vector<Case>{{3, {"3", "1"}}, {2, {"2"}}, {0, {"1"}}, {-5, {"1"}}}) {
+  for (const Case& c : std::vector<Case>{
+           {3, {"3", "1"}}, {2, {"2"}}, {0, {"1"}}, {-5, {"1"}}, {300, {"300", "2"}}}) {
     SCOPED_TRACE(c.start);
     logs.clear();
     config.thresholdOutOfNoise = c.start;

@@ -218,8 +218,8 @@ TEST_F(CalibrationTest, ProgressIsPublishedAfterEveryFrameOfAStep) {
   CameraCalibration& cal = calibration();
   ProgressLog progress;
   cal.registerCalibrationDataObserver(&progress);
-  const auto frames = [&](int count) {
-    for (int i = 0; i < count; ++i) source.publish(uniform(size, 100 + i));
+  const auto frames = [&](int count, int level = 100) {
+    for (int i = 0; i < count; ++i) source.publish(uniform(size, level + i));
   };
 
   cal.startNUCOffset();
@@ -229,7 +229,7 @@ TEST_F(CalibrationTest, ProgressIsPublishedAfterEveryFrameOfAStep) {
   frames(3);
   frames(2);  // between the gain steps: nothing published
   cal.startNUCGainStep2();
-  frames(3);
+  frames(3, 300);  // the hot scene
   cal.startBPR();
   frames(3);
   expectProgress({{NUC_Offset_Calibration, NUC_Offset_Action, 2, 3},
@@ -304,6 +304,10 @@ TEST(CalibrationStart, RefusedStartsChangeNothing) {
       {"empty window", [](Configuration& c, ICameraCalibration&) { c.windowSize = 0; }, false,
        &ICameraCalibration::startBPR, NothingTodo,
        "<error> windowSize must be at least 1 to start BPR_Calibration, it is 0"},
+      {"window larger than the frame",
+       [](Configuration& c, ICameraCalibration&) { c.windowSize = 5; }, false,
+       &ICameraCalibration::startBPR, NothingTodo,
+       "<error> windowSize must fit in the 4 x 4 frame to start BPR_Calibration, it is 5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -357,19 +361,16 @@ TEST(CalibrationReplaceOutliers, OnlyValuesStrictlyBeyondTheToleranceBecomeTheMe
   EXPECT_TRUE(empty.empty());
 }
 
-TEST_F(CalibrationTest, FramesAreReadInTheirOwnPixelFormat) {
+TEST_F(CalibrationTest, BothSixteenBitFormatsAreRead) {
   const cv::Size size(4, 3);
   SyntheticFrameSource source(camera, size);
   config.nbFramesNuc = 2;
   CameraCalibration& cal = calibration();
-  cv::Mat ramp8(size, CV_8UC1);
-  for (int i = 0; i < 12; ++i) ramp8.at<uint8_t>(i / 4, i % 4) = static_cast<uint8_t>(20 * i);
-  cv::Mat ramp16;
-  ramp8.convertTo(ramp16, CV_16UC1, 10.0);  // within the outlier tolerance
+  cv::Mat frame(size, CV_16UC1);
+  for (int i = 0; i < 12; ++i) frame.at<uint16_t>(i / 4, i % 4) = static_cast<uint16_t>(200 * i);
 
-  for (uint32_t format : {0u, 1u, 2u}) {
+  for (uint32_t format : {1u, 2u}) {
     SCOPED_TRACE(format);
-    const cv::Mat& frame = format == 0 ? ramp8 : ramp16;
     cal.startNUCOffset();
     source.publish(frame, format);
     source.publish(frame, format);
@@ -401,11 +402,22 @@ TEST_F(CalibrationTest, MalformedFramesAreLoggedAndNotCounted) {
   EXPECT_EQ("<error> error: no frame\n", records[1]);
   EXPECT_EQ(0u, records[2].rfind("<error> error: ", 0));
 
-  source.publish(uniform(size, 10), 1);
-  source.publish(uniform(size, 10), 1);
-  source.publish(uniform(size, 10), 1);
+  // An 8-bit frame in the series is refused, once said: averaged in, three frames of 1000 and
+  // one of 200 would give 800.
+  logs.clear();
+  const cv::Mat eightBit(size, CV_8UC1, cv::Scalar(200));
+  source.publish(uniform(size, 1000), 1);
+  source.publish(eightBit, 0);
+  source.publish(uniform(size, 1000), 2);
+  source.publish(eightBit, 0);
+  source.publish(uniform(size, 1000), 1);
   EXPECT_EQ(NothingTodo, cal.getCalibrationState());
   EXPECT_EQ(3u, progress.seen.size());
+  EXPECT_EQ(0, progress.seen.back()._framesRemaining);
+  EXPECT_EQ(std::vector<std::string>{"<error> 8-bit frames cannot be calibrated: they are ignored"},
+            logs.records());
+  EXPECT_EQ(0.0,
+            cv::norm(cal.offsetImage(), cv::Mat(size, CV_64F, cv::Scalar(1000)), cv::NORM_INF));
 }
 
 TEST_F(CalibrationTest, FlatAverageGivesBlackImages) {
@@ -427,33 +439,53 @@ TEST_F(CalibrationTest, FlatAverageGivesBlackImages) {
 }
 
 TEST_F(CalibrationTest, GainIsLimitedAndAlwaysANumber) {
-  const cv::Size size(2, 2);
+  // Four pixels of interest among 60 that follow the scene, so that the scenes are told apart.
+  const cv::Size size(8, 8);
   SyntheticFrameSource source(camera, size);
   config.nbFramesNuc = 1;
   CameraCalibration& cal = calibration();
+  struct Series {
+    std::vector<uint16_t> first;
+    uint16_t rest;
+  };
   struct Case {
     const char* what;
-    std::vector<uint16_t> cold, hot;
-    std::vector<double> gain;
+    Series cold, hot;
+    std::vector<double> gain;  // of the first four, then of the rest
   };
+  const auto frame = [&](const Series& series) {
+    cv::Mat pixels(size, CV_16UC1, cv::Scalar(series.rest));
+    for (int i = 0; i < 4; ++i) pixels.at<uint16_t>(0, i) = series.first[i];
+    return pixels;
+  };
+  const double still = 63 * 200.0 / 64;  // the mean step when one pixel does not move
   const std::vector<Case> cases = {
       // Mean step 36: gains 7.2 (limited), 0.3, -2 and 36 / 37; no lower limit.
-      {"limits", {1000, 1000, 1000, 1000}, {1005, 1120, 982, 1037}, {5.0, 0.3, -2.0, 36.0 / 37}},
-      // The last pixel does not move: +inf, -inf and NaN all become the limit.
-      {"still, scene warmer", {100, 100, 100, 500}, {300, 300, 300, 500}, {0.75, 0.75, 0.75, 5.0}},
-      {"still, scene cooler", {300, 300, 300, 500}, {100, 100, 100, 500}, {0.75, 0.75, 0.75, 5.0}},
-      {"nothing moves", {400, 400, 400, 400}, {400, 400, 400, 400}, {5.0, 5.0, 5.0, 5.0}},
+      {"limits",
+       {{1000, 1000, 1000, 1000}, 1000},
+       {{1005, 1120, 982, 1037}, 1036},
+       {5.0, 0.3, -2.0, 36.0 / 37, 1.0}},
+      // The fourth pixel does not move: +inf and -inf become the limit.
+      {"still, scene warmer",
+       {{100, 100, 100, 500}, 100},
+       {{300, 300, 300, 500}, 300},
+       {still / 200, still / 200, still / 200, 5.0, still / 200}},
+      {"still, scene cooler",
+       {{300, 300, 300, 500}, 300},
+       {{100, 100, 100, 500}, 100},
+       {still / 200, still / 200, still / 200, 5.0, still / 200}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     cal.startNUCGainStep1();
-    source.publish(cv::Mat(c.cold, true).reshape(1, 2));
+    source.publish(frame(c.cold));
     cal.startNUCGainStep2();
-    source.publish(cv::Mat(c.hot, true).reshape(1, 2));
+    source.publish(frame(c.hot));
     ASSERT_EQ(NothingTodo, cal.getCalibrationState());
     const cv::Mat gain = cal.gainImage();
     ASSERT_EQ(size, gain.size());
-    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(c.gain[i], gain.at<double>(i / 2, i % 2)) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(c.gain[i], gain.at<double>(0, i)) << i;
+    EXPECT_DOUBLE_EQ(c.gain[4], gain.at<double>(7, 7));
     EXPECT_TRUE(cv::imread("gain.png", cv::IMREAD_UNCHANGED).size() == size);
   }
 }
@@ -472,7 +504,7 @@ TEST_F(CalibrationTest, StopEndsTheRunningStepAndLaterStartsWork) {
   // Half a sum is no offset: nothing of it is kept to be saved.
   EXPECT_TRUE(cal.offsetImage().empty());
   cal.saveNUCOffset("./offset.bin");
-  EXPECT_EQ(56u, std::filesystem::file_size("offset.bin"));
+  EXPECT_FALSE(std::filesystem::exists("offset.bin"));
   // Stopped means off the frame list too.
   source.publish(uniform(size, 50));
   EXPECT_EQ(1u, progress.seen.size());
@@ -489,7 +521,9 @@ TEST_F(CalibrationTest, StopEndsTheRunningStepAndLaterStartsWork) {
   for (int i = 0; i < 3; ++i) source.publish(uniform(size, 60));
   EXPECT_EQ(NothingTodo, cal.getCalibrationState());
   EXPECT_EQ(60.0, cal.offsetImage().at<double>(0, 0));
-  EXPECT_EQ(std::vector<std::string>{"<info> Directory exists : OK"}, logs.records());
+  EXPECT_EQ(
+      std::vector<std::string>{"<error> No NUC offset computed: ./offset.bin is left as it is"},
+      logs.records());
 }
 
 TEST_F(CalibrationTest, AFailedCompletionEndsItsStepOnce) {
@@ -510,7 +544,7 @@ TEST_F(CalibrationTest, AFailedCompletionEndsItsStepOnce) {
       std::vector<std::string>{
           "<error> error: computeBPR: windowSize must be at least 1, it is 0\n"},
       logs.records());
-  expectProgress({{BPR_Calibration, BPR_Action, 1, 2}, {NothingTodo, BPR_Action, 0, 2}}, progress);
+  expectProgress({{BPR_Calibration, BPR_Action, 1, 2}, {NothingTodo, BPR_Action, -1, 2}}, progress);
   // Nothing half computed survives to be saved, and the next frame finds the calibration idle.
   EXPECT_TRUE(cal.offsetImage().empty());
   EXPECT_TRUE(cal.noiseImage().empty());
@@ -530,13 +564,150 @@ TEST_F(CalibrationTest, AFailedCompletionEndsItsStepOnce) {
   EXPECT_EQ(size, cal.badPixelMap().size());
 }
 
+TEST_F(CalibrationTest, AStepWithoutAResultIsToldFromOneThatSucceeded) {
+  SensorModel model;
+  model.width = 64;
+  model.height = 48;
+  model.temporalNoise = 40.0;
+  SyntheticSensor sensor(model);
+  SyntheticFrameSource source(camera, sensor.size());
+  config.nbFramesNuc = 2;
+  CameraCalibration& cal = calibration();
+  const auto series = [&](double level) {
+    return std::vector<cv::Mat>{sensor.frame(sensor.flatScene(level)),
+                                sensor.frame(sensor.flatScene(level))};
+  };
+  const auto publish = [&](const std::vector<cv::Mat>& frames) {
+    for (const cv::Mat& frame : frames) source.publish(frame);
+  };
+  const auto gain = [&](const std::vector<cv::Mat>& cold, const std::vector<cv::Mat>& hot) {
+    cal.startNUCGainStep1();
+    publish(cold);
+    cal.startNUCGainStep2();
+    publish(hot);
+  };
+  const std::string refusedGain =
+      "<error> NUC gain refused: the hot scene cannot be told from the cold one (their means "
+      "differ by ";
+
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    std::string record;  // the error record, from its start
+    eCalibrationLastAction action;
+    cv::Mat (CameraCalibration::*result)();
+    void (ICameraCalibration::*save)(const char*);
+  };
+  const std::vector<Case> cases = {
+      {"window grown past the frame during the series",
+       [&] {
+         cal.startBPR();
+         source.publish(sensor.frame(sensor.flatScene(3000.0)));
+         config.windowSize = 49;
+         source.publish(sensor.frame(sensor.flatScene(3000.0)));
+         config.windowSize = 5;
+       },
+       "<error> error: computeBPR: windowSize must fit in the 64 x 48 frame, it is 49\n",
+       BPR_Action, &CameraCalibration::badPixelMap, &ICameraCalibration::saveBPRTable},
+      {"the hot series is the cold series",
+       [&] {
+         const auto frames = series(3000.0);
+         gain(frames, frames);
+       },
+       refusedGain + "0.00 counts, not over twice the pixels' spread of 0.00 counts); the "
+                     "previous gain is kept",
+       NUC_Gain_Action, &CameraCalibration::gainImage, &ICameraCalibration::saveNUCGain},
+      {"the hot scene is the cold scene, with fresh noise",
+       [&] { gain(series(3000.0), series(3000.0)); }, refusedGain, NUC_Gain_Action,
+       &CameraCalibration::gainImage, &ICameraCalibration::saveNUCGain},
+  };
+  // A good gain first: a refused one must leave it as it was.
+  gain(series(3000.0), series(3500.0));
+  ASSERT_FALSE(cal.gainImage().empty());
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const cv::Mat before = (cal.*c.result)().clone();
+    ProgressLog progress;
+    cal.registerCalibrationDataObserver(&progress);
+    logs.clear();
+    c.run();
+    cal.unregisterCalibrationDataObserver(&progress);
+
+    EXPECT_EQ(NothingTodo, cal.getCalibrationState());
+    ASSERT_FALSE(progress.seen.empty());
+    const CalibrationData& last = progress.seen.back();
+    EXPECT_EQ(NothingTodo, last._calibrationInProgress);
+    EXPECT_EQ(c.action, last._calibrationLastAction);
+    EXPECT_EQ(-1, last._framesRemaining);
+    EXPECT_EQ(2, last._framesTotal);
+    std::vector<std::string> errors;
+    for (const std::string& record : logs.records())
+      if (record.rfind("<error> ", 0) == 0) errors.push_back(record);
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_EQ(0u, errors[0].rfind(c.record, 0)) << errors[0];
+
+    const cv::Mat after = (cal.*c.result)();
+    ASSERT_EQ(before.empty(), after.empty());
+    if (!before.empty()) {
+      EXPECT_EQ(0.0, cv::norm(before, after, cv::NORM_INF));
+    } else {
+      vantorix_test::writeFile("earlier.bin", "earlier");
+      (cal.*c.save)("./earlier.bin");
+      EXPECT_EQ("earlier", vantorix_test::readFile("earlier.bin"));
+    }
+  }
+}
+
+TEST_F(CalibrationTest, TheGainTakesTwoRealScenes) {
+  // 500 counts apart under a temporal noise of 40, warmer or cooler, with a few dead pixels.
+  SensorModel model;
+  model.temporalNoise = 40.0;
+  model.deadPixels = 20;
+  SyntheticSensor sensor(model);
+  SyntheticFrameSource source(camera, sensor.size());
+  CameraCalibration& cal = calibration();
+  ProgressLog progress;
+  cal.registerCalibrationDataObserver(&progress);
+  struct Case {
+    double cold, hot;
+    int frames;
+  };
+  for (const Case& c : std::vector<Case>{{3000, 3500, 1}, {3500, 3000, 1}, {3000, 3500, 16}}) {
+    SCOPED_TRACE(std::to_string(c.cold) + " to " + std::to_string(c.hot) + ", " +
+                 std::to_string(c.frames) + " frames");
+    config.nbFramesNuc = c.frames;
+    logs.clear();
+    cal.startNUCGainStep1();
+    source.publish(sensor, sensor.flatScene(c.cold), c.frames);
+    cal.startNUCGainStep2();
+    source.publish(sensor, sensor.flatScene(c.hot), c.frames);
+    EXPECT_EQ(NothingTodo, cal.getCalibrationState());
+    EXPECT_EQ(0, progress.seen.back()._framesRemaining);
+    for (const std::string& record : logs.records())
+      EXPECT_NE(0u, record.rfind("<error> ", 0)) << record;
+
+    // Every good pixel's gain is positive and under the limit, and on average right (the mean
+    // of a ratio over noisy steps runs high by about (noise / step) squared: 1.3 % here).
+    const cv::Mat gain = cal.gainImage();
+    ASSERT_EQ(sensor.size(), gain.size());
+    const cv::Mat good = sensor.badMask() == 0;
+    double low = 0, high = 0;
+    cv::minMaxLoc(gain, &low, &high, nullptr, nullptr, good);
+    EXPECT_GT(low, 0.0);
+    EXPECT_LT(high, 5.0);
+    const cv::Mat relative = gain.mul(sensor.gain()) / cv::mean(sensor.gain(), good)[0] - 1.0;
+    EXPECT_NEAR(0.0, cv::mean(relative, good)[0], 0.03);
+  }
+}
+
 TEST_F(CalibrationTest, FramesWithNothingToDoAreReportedOncePerState) {
   const cv::Size size(4, 3);
   SyntheticFrameSource source(camera, size);
   config.nbFramesNuc = 1;
   CameraCalibration& cal = calibration();
-  const auto frames = [&](int count) {
-    for (int i = 0; i < count; ++i) source.publish(uniform(size, 9));
+  const auto frames = [&](int count, int level = 9) {
+    for (int i = 0; i < count; ++i) source.publish(uniform(size, level));
   };
   const std::string idle1 = "<error> NothingTodo";
   const std::string idle2 = "<error> Unregister Calibration from Camera !";
@@ -553,7 +724,7 @@ TEST_F(CalibrationTest, FramesWithNothingToDoAreReportedOncePerState) {
   frames(4);
   EXPECT_EQ(1u, logs.countRecords(waiting));
   cal.startNUCGainStep2();
-  frames(1);
+  frames(1, 90);
   frames(3);
   EXPECT_EQ(1u, logs.countRecords(waiting));
   EXPECT_EQ(3u, logs.countRecords(idle1));

@@ -39,6 +39,28 @@ std::string bytesOf(const cv::Mat& m) {
 class CorrectionFileTest : public calib_test::CalibrationFixture {
  protected:
   CorrectionFileTest() { useCommonSettings(1); }
+
+  // A result of each kind from one-frame series of a 2 x 2 frame, so that every save has
+  // something to write.
+  CameraCalibration& calibrateTiny() {
+    const cv::Size size(2, 2);
+    SyntheticFrameSource source(camera, size);
+    config.windowSize = 1;
+    CameraCalibration& cal = calibration();
+    const auto level = [&](double value) { return cv::Mat(size, CV_16UC1, cv::Scalar(value)); };
+    cal.startNUCOffset();
+    source.publish(level(100));
+    cal.startNUCGainStep1();
+    source.publish(level(100));
+    cal.startNUCGainStep2();
+    source.publish(level(300));
+    cal.startBPR();
+    source.publish(level(100));
+    EXPECT_EQ(NothingTodo, cal.getCalibrationState());
+    EXPECT_FALSE(cal.offsetImage().empty() || cal.gainImage().empty() || cal.badPixelMap().empty());
+    logs.clear();
+    return cal;
+  }
 };
 
 }  // namespace
@@ -100,24 +122,25 @@ TEST_F(CorrectionFileTest, FilesHoldTheResultsByteForByte) {
   EXPECT_EQ(307200u, std::filesystem::file_size("nuc/bpr.bin"));
 }
 
-TEST_F(CorrectionFileTest, BeforeAnyCalibrationOnlyTheHeaderIsWritten) {
+TEST_F(CorrectionFileTest, BeforeAnyCalibrationNothingIsWritten) {
   camera.setImageSize(640, 480);
   CameraCalibration& cal = calibration();
+  vantorix_test::writeFile("offset.bin", "the user's offset");
   cal.saveNUCOffset("./offset.bin");
   cal.saveNUCGain("./gain.bin");
-  cal.saveBPRTable("./bpr.bin");
-  const std::string offsetFile = readFile("offset.bin");
-  ASSERT_EQ(56u, offsetFile.size());
-  EXPECT_EQ(640u, wordAt(offsetFile, 4));
-  EXPECT_EQ(2457600u, wordAt(offsetFile, 20));
-  EXPECT_EQ(0u, std::filesystem::file_size("gain.bin"));
-  EXPECT_EQ(0u, std::filesystem::file_size("bpr.bin"));
-  for (const auto& line : logs.records()) EXPECT_EQ("<info> Directory exists : OK", line);
+  cal.saveBPRTable("./nuc/bpr.bin");
+  EXPECT_EQ("the user's offset", readFile("offset.bin"));
+  EXPECT_FALSE(std::filesystem::exists("gain.bin"));
+  EXPECT_FALSE(std::filesystem::exists("nuc"));
+  EXPECT_EQ(
+      (std::vector<std::string>{"<error> No NUC offset computed: ./offset.bin is left as it is",
+                                "<error> No NUC gain computed: ./gain.bin is left as it is",
+                                "<error> No BPR table computed: ./nuc/bpr.bin is left as it is"}),
+      logs.records());
 }
 
 TEST_F(CorrectionFileTest, FoldersAreMadeOneLevelDeep) {
-  camera.setImageSize(2, 2);
-  CameraCalibration& cal = calibration();
+  CameraCalibration& cal = calibrateTiny();
   struct Case {
     std::string path;
     bool written;
@@ -154,8 +177,7 @@ TEST_F(CorrectionFileTest, FoldersAreMadeOneLevelDeep) {
 }
 
 TEST_F(CorrectionFileTest, AFileThatCannotBeOpenedIsReported) {
-  camera.setImageSize(2, 2);
-  CameraCalibration& cal = calibration();
+  CameraCalibration& cal = calibrateTiny();
   std::filesystem::create_directories("target/offset.bin");
   std::filesystem::create_directories("target/gain.bin");
   cal.saveNUCOffset("target/offset.bin");
