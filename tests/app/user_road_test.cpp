@@ -1,6 +1,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -10,6 +12,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <functional>
+#include <vector>
 
 #include "linked_camera_fixture.h"
 
@@ -241,7 +244,9 @@ TEST_F(LinkedCameraTest, LeavingABoxSendsTheValueItsSliderPutThere) {
     QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
                       QPoint(groove.right() - 2, groove.center().y()));
   };
+  // The wheel moves a slider the user clicked; one it passes over scrolls the page.
   const auto byWheel = [](QSlider* slider) {
+    slider->setFocus(Qt::MouseFocusReason);
     const QPoint at = slider->rect().center();
     QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -280,6 +285,92 @@ TEST_F(LinkedCameraTest, LeavingABoxSendsTheValueItsSliderPutThere) {
     visitBox(c.box, ui.logView);
     EXPECT_EQ(ids(changesSince(start)), std::vector<uint32_t>{c.id});
   }
+  window->disconnectDevice();
+}
+
+// The wheel over each slider of the connected window, as when scrolling the page: the page
+// scrolls and the slider keeps its place. Tabbing through the boxes, an AHC entry and Reset
+// afterwards send nothing but what was typed and what Reset puts in.
+TEST_F(LinkedCameraTest, TheWheelPassingOverASliderLeavesItsValue) {
+  using namespace vantorix_sdk;
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  Ui_MainWindow& ui = probe.ui();
+  showActive(window.get());
+  window->resize(1024, 700);
+  QTest::mouseClick(ui.scanDeviceButton, Qt::LeftButton);
+  QTest::mouseClick(ui.connectDeviceButton, Qt::LeftButton);
+  ASSERT_NE(probe.command(), nullptr);
+  auto* scrollArea = window->findChild<QScrollArea*>();
+  ASSERT_NE(scrollArea, nullptr);
+  QScrollBar* page = scrollArea->verticalScrollBar();
+  ASSERT_TRUE(page->isVisible());
+
+  const CameraState read = camera();
+  const std::size_t start = requestTotal();
+  const std::pair<QSlider*, QAbstractSpinBox*> pairs[] = {
+      {ui.gammaSlider, ui.gammaEdit},
+      {ui.clheSlider, ui.clheEdit},
+      {ui.AhcBlackGainLimSlider, ui.AhcBlackGainLimSpin},
+      {ui.AhcWhiteGainLimSlider, ui.AhcWhiteGainLimSpin},
+      {ui.TempoFilterSlider, ui.TempoFilterSpin},
+      {ui.sharpeningGainSlider, ui.sharpeningGainEdit},
+      {ui.SharpeningTHSlider, ui.SharpeningTHEdit},
+      {ui.gskSlider, ui.gskEdit},
+      {ui.gfidSlider, ui.gfidEdit},
+      {ui.gmsSlider, ui.gmsEdit},
+      {ui.tintSlider, ui.tintEdit},
+  };
+  for (const auto& [slider, box] : pairs) {
+    SCOPED_TRACE(slider->objectName().toStdString());
+    showTabOf(ui, slider);
+    scrollArea->ensureWidgetVisible(slider);
+    QApplication::processEvents();
+    ASSERT_FALSE(slider->hasFocus());
+    // Three notches the way that would move the slider from where it stands.
+    const int notches = slider->value() > slider->minimum() ? -360 : 360;
+    const int value = slider->value();
+    const QString shown = box->text();
+    const int pageAt = page->value();
+    const QPoint global = slider->mapToGlobal(slider->rect().center());
+    QWidget* under = window->childAt(window->mapFromGlobal(global));
+    ASSERT_EQ(under, slider);
+    QWheelEvent wheel(under->mapFromGlobal(global), global, QPoint(), QPoint(0, notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(under, &wheel);
+    EXPECT_EQ(slider->value(), value);
+    EXPECT_EQ(box->text(), shown);
+    if (notches < 0 ? pageAt < page->maximum() : pageAt > page->minimum()) {
+      EXPECT_NE(page->value(), pageAt) << "the page did not scroll";
+    }
+  }
+
+  // Tabbing through each box.
+  for (const auto& [slider, box] : pairs) {
+    showTabOf(ui, box);
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_TRUE(box->hasFocus()) << box->objectName().toStdString();
+    QTest::keyClick(box, Qt::Key_Tab);
+  }
+  EXPECT_EQ(ids(changesSince(start)), std::vector<uint32_t>{});
+
+  // One AHC limit typed: the other goes with it as the camera has it.
+  showTabOf(ui, ui.AhcWhiteGainLimSpin);
+  typeInto(ui.AhcWhiteGainLimSpin, "90", true);
+  std::vector<Request> sent = changesSince(start);
+  ASSERT_EQ(ids(sent), std::vector<uint32_t>{MSG_ID_SET_AHC_GAIN_LIMITATION});
+  EXPECT_EQ(sent[0].u8(0), read.ahcBlackLimit);
+  EXPECT_EQ(sent[0].u8(1), 90);
+
+  // Reset puts the configuration's defaults in; gamma and CLHE stay as they were read.
+  QTest::mouseClick(ui.resetParamButtonUser, Qt::LeftButton);
+  const CameraState reset = camera();
+  EXPECT_EQ(reset.gamma, read.gamma);
+  EXPECT_EQ(reset.clhe, read.clhe);
+  EXPECT_EQ(reset.gsk, read.gsk);
+  EXPECT_EQ(reset.gfid, read.gfid);
+  EXPECT_EQ(reset.gms, read.gms);
+  EXPECT_EQ(reset.tint, read.tint);
   window->disconnectDevice();
 }
 
