@@ -9,10 +9,14 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QValidator>
+#include <QVariant>
 #include <cmath>
 #include <utility>
 
 namespace {
+
+// A property of a guarded box; the guard clears it when the user types or the value changes.
+constexpr char kRefusedEntry[] = "refusedEntry";
 
 struct BoxKind {
   double minimum = 0.0;
@@ -39,7 +43,7 @@ void setBoxValue(QAbstractSpinBox* box, double value) {
 // The line-edit validator of one box, and the watch on the events that end or step its edit.
 class ValueBoxGuard : public QValidator {
  public:
-  ValueBoxGuard(QAbstractSpinBox* box, QLineEdit* edit, std::function<void()> refused)
+  ValueBoxGuard(QAbstractSpinBox* box, QLineEdit* edit, std::function<void(const QString&)> refused)
       : QValidator(box), _box(box), _edit(edit), _refused(std::move(refused)) {
     _lastGood = boxNumber(box, edit->text()).value_or(0.0);
     // Values put in by code or by a step are good; values met on the way while typing are not
@@ -51,6 +55,7 @@ class ValueBoxGuard : public QValidator {
       connect(whole, qOverload<int>(&QSpinBox::valueChanged), this,
               [this](int value) { taken(value); });
     }
+    connect(edit, &QLineEdit::textEdited, this, [this] { _box->setProperty(kRefusedEntry, {}); });
     edit->setValidator(this);
     box->installEventFilter(this);
   }
@@ -104,24 +109,30 @@ class ValueBoxGuard : public QValidator {
  private:
   void taken(double value) {
     if (!_edit->isModified()) _lastGood = value;
+    _box->setProperty(kRefusedEntry, {});
   }
 
   // The edit ends or steps on: a good number becomes the box's value; anything else is
   // refused and the box shows its last good value again. True when refused.
   bool refusedAtEnd() {
     if (!_edit->isModified()) return false;
-    const std::optional<double> number = boxNumber(_box, _edit->text());
+    const QString typed = _edit->text();
+    const std::optional<double> number = boxNumber(_box, typed);
     setBoxValue(_box, number.value_or(_lastGood));
-    if (number) _lastGood = *number;
     _edit->setModified(false);
-    if (number) return false;
-    _refused();
+    if (number) {
+      _lastGood = *number;
+      _box->setProperty(kRefusedEntry, {});
+      return false;
+    }
+    _box->setProperty(kRefusedEntry, typed);
+    _refused(typed);
     return true;
   }
 
   QAbstractSpinBox* _box;
   QLineEdit* _edit;
-  std::function<void()> _refused;
+  std::function<void(const QString&)> _refused;
   double _lastGood = 0.0;
 };
 
@@ -159,10 +170,30 @@ std::optional<double> boxNumber(const QAbstractSpinBox* box, const QString& text
   return value;
 }
 
-void guardValueBox(QAbstractSpinBox* box, std::function<void()> refused) {
+QString whyRefused(const QAbstractSpinBox* box, const QString& text) {
+  const BoxKind kind = kindOf(box);
+  const QLocale c = QLocale::c();
+  const QString range = QString("from %1 to %2")
+                            .arg(c.toString(kind.minimum, 'f', kind.decimals),
+                                 c.toString(kind.maximum, 'f', kind.decimals));
+  QString rule = "a whole number " + range;
+  if (kind.decimals > 0) {
+    rule = "a number " + range + " with at most " + QString::number(kind.decimals) +
+           (kind.decimals == 1 ? " decimal" : " decimals");
+  }
+  return "\"" + text + "\" is not " + rule;
+}
+
+void guardValueBox(QAbstractSpinBox* box, std::function<void(const QString&)> refused) {
   auto* edit = box->findChild<QLineEdit*>();
   if (edit == nullptr) return;
   // The point as decimal separator, whatever the system's locale; a locale the form chose stays.
   if (!box->testAttribute(Qt::WA_SetLocale)) box->setLocale(QLocale::c());
   new ValueBoxGuard(box, edit, std::move(refused));
+}
+
+std::optional<QString> refusedEntry(const QAbstractSpinBox* box) {
+  const QVariant entry = box->property(kRefusedEntry);
+  if (!entry.isValid()) return std::nullopt;
+  return entry.toString();
 }
