@@ -15,8 +15,10 @@
 
 namespace {
 
-// A property of a guarded box; the guard clears it when the user types or the value changes.
+// Properties of a guarded box; the guard clears them when the user types or the value changes.
 constexpr char kRefusedEntry[] = "refusedEntry";
+constexpr char kCameraValue[] = "cameraValue";
+constexpr char kShownForCamera[] = "shownForCamera";
 
 struct BoxKind {
   double minimum = 0.0;
@@ -30,6 +32,12 @@ BoxKind kindOf(const QAbstractSpinBox* box) {
   if (const auto* whole = qobject_cast<const QSpinBox*>(box))
     return {double(whole->minimum()), double(whole->maximum()), 0};
   return {};
+}
+
+double boxValue(const QAbstractSpinBox* box) {
+  if (const auto* real = qobject_cast<const QDoubleSpinBox*>(box)) return real->value();
+  if (const auto* whole = qobject_cast<const QSpinBox*>(box)) return whole->value();
+  return 0.0;
 }
 
 void setBoxValue(QAbstractSpinBox* box, double value) {
@@ -110,6 +118,8 @@ class ValueBoxGuard : public QValidator {
   void taken(double value) {
     if (!_edit->isModified()) _lastGood = value;
     _box->setProperty(kRefusedEntry, {});
+    // Return tells the value again though it did not change: the box still shows the read's.
+    if (value != _box->property(kShownForCamera).toDouble()) forgetCameraValue(_box);
   }
 
   // The edit ends or steps on: a good number becomes the box's value; anything else is
@@ -122,7 +132,9 @@ class ValueBoxGuard : public QValidator {
     _edit->setModified(false);
     if (number) {
       _lastGood = *number;
+      // Typed, even where it equals what the box showed: the user's value, not the camera's.
       _box->setProperty(kRefusedEntry, {});
+      forgetCameraValue(_box);
       return false;
     }
     _box->setProperty(kRefusedEntry, typed);
@@ -196,4 +208,22 @@ std::optional<QString> refusedEntry(const QAbstractSpinBox* box) {
   const QVariant entry = box->property(kRefusedEntry);
   if (!entry.isValid()) return std::nullopt;
   return entry.toString();
+}
+
+bool holdCameraValue(QAbstractSpinBox* box, double cameraValue, double scale) {
+  const double value = boxValue(box);
+  const bool shown = std::trunc(value * scale) == std::trunc(cameraValue * scale);
+  box->setProperty(kCameraValue, shown ? QVariant() : QVariant(cameraValue));
+  box->setProperty(kShownForCamera, shown ? QVariant() : QVariant(value));
+  return !shown;
+}
+
+void forgetCameraValue(QAbstractSpinBox* box) {
+  box->setProperty(kCameraValue, {});
+  box->setProperty(kShownForCamera, {});
+}
+
+double valueToSend(const QAbstractSpinBox* box) {
+  const QVariant held = box->property(kCameraValue);
+  return held.isValid() ? held.toDouble() : boxValue(box);
 }

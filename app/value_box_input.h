@@ -28,3 +28,12 @@ void guardValueBox(QAbstractSpinBox* box, std::function<void(const QString&)> re
 // typed into nor given another value since. A button that reads the box later must not take the
 // value the box went back to for the one the user typed.
 std::optional<QString> refusedEntry(const QAbstractSpinBox* box);
+
+// A value read from the camera that a guarded box cannot show (out of its range, or finer than
+// its steps), judged by the whole number its commands send (the box's value x `scale`,
+// truncated): the box keeps the camera's own value for its commands until the user types a
+// value or the box is given another one. True when the box shows something else.
+bool holdCameraValue(QAbstractSpinBox* box, double cameraValue, double scale = 1.0);
+void forgetCameraValue(QAbstractSpinBox* box);
+// What a command sends for the box: the camera's value it holds, or the value it shows.
+double valueToSend(const QAbstractSpinBox* box);

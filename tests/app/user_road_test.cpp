@@ -374,5 +374,93 @@ TEST_F(LinkedCameraTest, TheWheelPassingOverASliderLeavesItsValue) {
   window->disconnectDevice();
 }
 
+// A camera whose values some boxes cannot show (past a box's range, or a slider's on the way to
+// its box): the read says so, and a later command carries the camera's own value in place of
+// the box's, until the user types one.
+TEST_F(LinkedCameraTest, ACameraValueItsBoxCannotShowIsNotSentCut) {
+  using namespace vantorix_sdk;
+  changeCamera([](CameraState& s) {
+    s.ahcBlackLimit = 10;
+    s.ahcWhiteLimit = 245;
+    s.regions[0] = {0, 639, 0, 479};
+    s.gamma = 3 * 65536;
+    s.clhe = 30000;
+    s.lutTemporalFilter = 200;
+    s.edgeThreshold1 = 230;
+    s.edgeThreshold2 = 270;
+    s.zoomResolutionX = 2000;
+    s.gsk = 3000000;
+  });
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  Ui_MainWindow& ui = probe.ui();
+  showActive(window.get());
+  QTest::mouseClick(ui.scanDeviceButton, Qt::LeftButton);
+  QTest::mouseClick(ui.connectDeviceButton, Qt::LeftButton);
+  ASSERT_NE(probe.command(), nullptr);
+  const CameraState read = camera();
+
+  const QStringList log = logLines(probe);
+  auto note = [](const char* what, const char* shown, const char* value) {
+    return QString(what) + ": the box shows " + shown + " for the camera's " + value +
+           ", which commands keep until another value is entered";
+  };
+  for (const QString& line :
+       {note("Gamma", "2.5", "3"), note("ROI0 inclusive X1", "5", "0"),
+        note("ROI0 inclusive Y1", "5", "0"), note("ROI0 inclusive X2", "635", "639"),
+        note("ROI0 inclusive Y2", "475", "479"), note("CLHE", "10000", "30000"),
+        note("LUT temporal filter", "8", "200"), note("AHC white gain limitation", "100", "245"),
+        note("X zoom resolution", "1024", "2000"), note("First threshold", "200.0", "230"),
+        note("GSK", "2980000", "3000000")}) {
+    EXPECT_TRUE(log.contains(line)) << line.toStdString();
+  }
+  EXPECT_TRUE(log.filter("AHC black gain limitation:").isEmpty());
+
+  // Return in a box the user did not type into, or a button that sends it with others: the
+  // camera's own value goes. An entry typed goes as typed, the box's shown value included.
+  auto returnIn = [&ui](QAbstractSpinBox* box) {
+    showTabOf(ui, box);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_Return);
+  };
+  auto enter = [&ui](QAbstractSpinBox* box, const char* text) {
+    showTabOf(ui, box);
+    typeInto(box, text, true);
+  };
+  enter(ui.AhcBlackGainLimSpin, "20");
+  EXPECT_EQ(camera().ahcBlackLimit, 20);
+  EXPECT_EQ(camera().ahcWhiteLimit, 245);
+
+  for (QAbstractSpinBox* box : {ui.Roi0IncX1, ui.Roi0IncX2, ui.Roi0IncY1}) returnIn(box);
+  enter(ui.Roi0IncY2, "400");
+  const CameraState::Region region = camera().regions[0];
+  EXPECT_EQ((std::vector<int>{region.x1, region.x2, region.y1, region.y2}),
+            (std::vector<int>{0, 639, 0, 400}));
+
+  enter(ui.sharpeningGainEdit, "12");
+  EXPECT_EQ(camera().edgeGain, 12u);
+  EXPECT_EQ(camera().edgeThreshold1, 230u);
+
+  returnIn(ui.TempoFilterSpin);
+  EXPECT_EQ(camera().lutTemporalFilter, 200);
+
+  enter(ui.yResolutionZoomEdit, "500");
+  QTest::mouseClick(ui.configureZoomPB, Qt::LeftButton);
+  EXPECT_EQ(camera().zoomResolutionX, 2000u);
+  EXPECT_EQ(camera().zoomResolutionY, 500u);
+
+  returnIn(ui.gskEdit);
+  EXPECT_EQ(camera().gsk, 3000000u);
+
+  enter(ui.AhcWhiteGainLimSpin, "100");
+  EXPECT_EQ(camera().ahcWhiteLimit, 100);
+
+  // Reset leaves gamma and CLHE as the widgets show them: as the camera has them.
+  QTest::mouseClick(ui.resetParamButtonUser, Qt::LeftButton);
+  EXPECT_EQ(camera().gamma, read.gamma);
+  EXPECT_EQ(camera().clhe, read.clhe);
+  window->disconnectDevice();
+}
+
 }  // namespace
 }  // namespace steward_test
