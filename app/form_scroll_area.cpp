@@ -9,12 +9,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSize>
+#include <QSlider>
 
 namespace {
 
-// The wheel scrolls the form: a combo or a box that it merely passes over keeps its value, which
-// would otherwise go to the camera (a combo at once, a box when it is left). One the user
-// clicked takes the wheel as before; a slider sends nothing until released and keeps it too.
+// The wheel scrolls the form: a combo, a box or a slider that it merely passes over keeps its
+// value, which would otherwise go to the camera (a combo at once, a box when it is left, a
+// slider's through its box). One the user clicked takes the wheel as before.
 class WheelScrollsPastValues : public QObject {
  public:
   explicit WheelScrollsPastValues(QScrollArea* area) : QObject(area), _area(area) {}
@@ -46,8 +47,10 @@ void putFormInScrollArea(QMainWindow* window) {
 
   auto* wheel = new WheelScrollsPastValues(scrollArea);
   for (QWidget* widget : form->findChildren<QWidget*>()) {
+    // QSlider, not every QAbstractSlider: the log pane's scroll bars keep scrolling the log.
     if (qobject_cast<QComboBox*>(widget) == nullptr &&
-        qobject_cast<QAbstractSpinBox*>(widget) == nullptr) {
+        qobject_cast<QAbstractSpinBox*>(widget) == nullptr &&
+        qobject_cast<QSlider*>(widget) == nullptr) {
       continue;
     }
     // A wheel over a widget would give it the focus before any filter sees the event.

@@ -1,11 +1,13 @@
 #include <QMessageBox>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "mainwindow.h"
 #include "mainwindow_helpers.h"
 #include "mainwindow_link.h"
 #include "ui_mainwindow.h"
+#include "value_box_input.h"
 #include "vantorix_sdk/vantorix_sdk.h"
 
 // Applying and resetting the parameters, and saving the configuration.
@@ -146,6 +148,20 @@ void MainWindow::ResetParamsUser() {
   ui->frameRateCB->setCurrentIndex(indexOfFrameRate(c->getFrameRate(), kResetRateFallback));
   if (cameraStoppedAnswering()) return;
 
+  // The defaults are chosen for the camera, also where a box already shows the same number in
+  // place of a camera value it could not show. The sharpening boxes keep theirs until set below:
+  // the edge type's own command goes out before.
+  for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{
+           ui->Roi0IncX1,       ui->Roi0IncY1,           ui->Roi0IncX2,
+           ui->Roi0IncY2,       ui->Roi0ExcX1,           ui->Roi0ExcX2,
+           ui->Roi0ExcY1,       ui->Roi0ExcY2,           ui->Roi1IncX1,
+           ui->Roi1IncX2,       ui->Roi1IncY1,           ui->Roi1IncY2,
+           ui->Roi1ExcX1,       ui->Roi1ExcX2,           ui->Roi1ExcY1,
+           ui->Roi1ExcY2,       ui->factorZoomEdit,      ui->xCenterZoomEdit,
+           ui->yCenterZoomEdit, ui->xResolutionZoomEdit, ui->yResolutionZoomEdit,
+           ui->TempoFilterSpin, ui->AhcBlackGainLimSpin, ui->AhcWhiteGainLimSpin}) {
+    forgetCameraValue(box);
+  }
   ui->Roi0IncX1->setValue(truncateToInt(c->getRoiX1Default()));
   ui->Roi0IncY1->setValue(truncateToInt(c->getRoiY1Default()));
   ui->Roi0IncX2->setValue(truncateToInt(c->getRoiX2Default()));
@@ -191,6 +207,8 @@ void MainWindow::ResetParamsUser() {
 
   ui->EdgeCorrectionCB->setCurrentIndex(c->getEdgeFilter());
   if (cameraStoppedAnswering()) return;
+  forgetCameraValue(ui->sharpeningGainEdit);
+  forgetCameraValue(ui->SharpeningTHEdit);
   ui->sharpeningGainEdit->setValue(static_cast<double>(c->getEdgeGain()));
   ui->SharpeningTHEdit->setValue(static_cast<double>(c->getEdgeTH1()));
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "mainwindow.h"
 #include "mainwindow_helpers.h"
 #include "ui_mainwindow.h"
+#include "value_box_input.h"
 #include "vantorix_sdk/bad_pixel.h"
 #include "vantorix_sdk/camera_command.h"
 
@@ -146,6 +148,20 @@ class MonitoringPause {
 
 enum class Target { Pixel, Line, Column };
 
+// The coordinate typed in the box, or none with the reason: the box shows a text that is not one
+// of its numbers, or it went back to its last good value after refusing what was typed. The
+// box's own value is not used: it may still hold a number met on the way while typing.
+std::optional<int> typedCoordinate(const QSpinBox* box, QString* why) {
+  const std::optional<QString> refused = refusedEntry(box);
+  const QString text = refused.value_or(box->text());
+  const std::optional<double> number = refused ? std::nullopt : boxNumber(box, text);
+  if (!number) {
+    *why = whyRefused(box, text);
+    return std::nullopt;
+  }
+  return static_cast<int>(*number);
+}
+
 // The six declare and undeclare operations: one sequence, differing in the call and texts.
 void editMask(MainWindow* window, ICameraCommand* command, const std::string& portName,
               const QSpinBox* xBox, const QSpinBox* yBox, bool declare, Target target) {
@@ -153,12 +169,34 @@ void editMask(MainWindow* window, ICameraCommand* command, const std::string& po
     showNotConnected(window, portName);
     return;
   }
+  // Only the coordinates typed: a refused one declares or undeclares nothing.
+  const std::string what = std::string(target == Target::Pixel  ? "Pixel"
+                                       : target == Target::Line ? "Pixel line"
+                                                                : "Pixel column") +
+                           (declare ? " not added: " : " not removed: ");
+  int x = -1;
+  int y = -1;
+  const struct {
+    bool used;
+    const QSpinBox* box;
+    const char* axis;
+    int* value;
+  } coordinates[] = {{target != Target::Line, xBox, "X ", &x},
+                     {target != Target::Column, yBox, "Y ", &y}};
+  for (const auto& c : coordinates) {
+    if (!c.used) continue;
+    QString why;
+    const std::optional<int> typed = typedCoordinate(c.box, &why);
+    if (!typed) {
+      window->logMessage(what + c.axis + why.toStdString());
+      return;
+    }
+    *c.value = *typed;
+  }
+
   const uint32_t serialNumber = command->get_serial_number();
   const std::string working = workingPath(serialNumber);
   if (!restoreWorkingCopy(window, serialNumber, working)) return;
-
-  const int x = target == Target::Line ? -1 : xBox->value();
-  const int y = target == Target::Column ? -1 : yBox->value();
   const bool done =
       declare ? command->add_bad_pixel(working, x, y) : command->remove_bad_pixel(working, x, y);
   const std::string xs = std::to_string(x);

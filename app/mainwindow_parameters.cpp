@@ -12,6 +12,7 @@
 #include "mainwindow.h"
 #include "mainwindow_helpers.h"
 #include "ui_mainwindow.h"
+#include "value_box_input.h"
 #include "vantorix_sdk/camera_command.h"
 
 // Parameter handlers: slider and spin-box pairs, toggles, combo boxes, NUC and shutter.
@@ -123,7 +124,7 @@ void MainWindow::sendWord(QDoubleSpinBox* box, double scale,
                           const char* ko) {
   if (_command == nullptr) return;
   std::uint32_t word = 0;
-  _lastResult = toCameraWord(box->value() * scale, &word) && (_command->*set)(word);
+  _lastResult = toCameraWord(valueToSend(box) * scale, &word) && (_command->*set)(word);
   takeAsSent(box);
   logMessage(_lastResult ? ok : ko);
 }
@@ -253,8 +254,8 @@ void MainWindow::sharpeningSendCommand() {
   std::uint32_t gain = 0;
   std::uint32_t threshold = 0;
   const int type = _ui->EdgeCorrectionCB->currentIndex();
-  _lastResult = type >= 0 && toCameraWord(_ui->sharpeningGainEdit->value(), &gain) &&
-                toCameraWord(_ui->SharpeningTHEdit->value(), &threshold) &&
+  _lastResult = type >= 0 && toCameraWord(valueToSend(_ui->sharpeningGainEdit), &gain) &&
+                toCameraWord(valueToSend(_ui->SharpeningTHEdit), &threshold) &&
                 _command->set_edge_correction(static_cast<std::uint8_t>(type), gain, threshold);
   takeAsSent(_ui->sharpeningGainEdit);
   takeAsSent(_ui->SharpeningTHEdit);
@@ -264,8 +265,8 @@ void MainWindow::sharpeningSendCommand() {
 void MainWindow::ahcGainSendCommand() {
   if (_command == nullptr) return;
   _lastResult = _command->set_ahc_gain_limitation(
-      static_cast<std::uint8_t>(_ui->AhcBlackGainLimSpin->value()),
-      static_cast<std::uint8_t>(_ui->AhcWhiteGainLimSpin->value()));
+      static_cast<std::uint8_t>(truncateToInt(valueToSend(_ui->AhcBlackGainLimSpin))),
+      static_cast<std::uint8_t>(truncateToInt(valueToSend(_ui->AhcWhiteGainLimSpin))));
   takeAsSent(_ui->AhcBlackGainLimSpin);
   takeAsSent(_ui->AhcWhiteGainLimSpin);
   logMessage(_lastResult ? "Set AHC GAINS LIMITATION values OK"
@@ -274,8 +275,8 @@ void MainWindow::ahcGainSendCommand() {
 
 void MainWindow::tempoFilterSendCommand() {
   if (_command == nullptr) return;
-  _lastResult =
-      _command->set_lut_temporal_filter(static_cast<std::uint8_t>(_ui->TempoFilterSpin->value()));
+  _lastResult = _command->set_lut_temporal_filter(
+      static_cast<std::uint8_t>(truncateToInt(valueToSend(_ui->TempoFilterSpin))));
   takeAsSent(_ui->TempoFilterSpin);
   logMessage(_lastResult ? "Set LUT TEMPORAL FILTER value OK" : "Set LUT TEMPORAL FILTER value KO");
 }

@@ -14,6 +14,7 @@
 #include "mainwindow.h"
 #include "mainwindow_helpers.h"
 #include "ui_mainwindow.h"
+#include "value_box_input.h"
 #include "vantorix_sdk/vantorix_sdk.h"
 
 // Reading the camera's parameters into the widgets.
@@ -125,6 +126,17 @@ std::string shownOrNumber(const QComboBox* combo, unsigned value) {
   return combo->currentIndex() < 0 ? std::to_string(value) : combo->currentText().toStdString();
 }
 
+// A camera value that its box cannot show stays the one the box's commands send, and the log
+// says so after the value's own line (`say`), unless the box stands for something the camera
+// does not use.
+template <typename Value>
+void keepUnshown(MainWindow* window, QAbstractSpinBox* box, Value value, const std::string& what,
+                 bool say = true, double scale = 1.0) {
+  if (!holdCameraValue(box, static_cast<double>(value), scale) || !say) return;
+  window->logMessage(line(what, ": the box shows ", box->text().toStdString(), " for the camera's ",
+                          value, ", which commands keep until another value is entered"));
+}
+
 QString temperatureText(float milliKelvin) {
   const float celsius = (milliKelvin - 273000.0f) / 1000.0f;
   return QString::number(celsius, 'g', 6) + " C";
@@ -232,6 +244,7 @@ bool MainWindow::ReadParamsUser() {
     GammaUserValueChanged(gamma);
     takeAsSent(ui->gammaEdit);
     logMessage(line("Gamma value = ", gamma));
+    keepUnshown(this, ui->gammaEdit, gamma, "Gamma", true, 65536.0);
   }
   if (stopped()) return false;
 
@@ -265,6 +278,8 @@ bool MainWindow::ReadParamsUser() {
   for (int r = 0; r < 4; ++r) {
     const RegionWidgets& w = regionWidgets[r];
     if (w.enable != nullptr && regionGiven[r][0]) w.enable->setChecked(regions[r][0] != 0);
+    // A region switched off goes to the camera as zeros whatever its boxes show.
+    const bool inUse = w.enable == nullptr || w.enable->isChecked();
     for (int c = 0; c < 4; ++c) {
       const std::string label = std::string(w.label) + coordinateNames[c];
       if (!regionGiven[r][c]) {
@@ -274,6 +289,7 @@ bool MainWindow::ReadParamsUser() {
       w.boxes[c]->setValue(clampToInt(regions[r][c]));
       takeAsSent(w.boxes[c]);
       logMessage(line(label, regions[r][c]));
+      keepUnshown(this, w.boxes[c], regions[r][c], label.substr(0, label.size() - 9), inUse);
     }
   }
 
@@ -282,6 +298,7 @@ bool MainWindow::ReadParamsUser() {
     if (ui->clheSlider->value() != nearestInt(clhe)) ui->clheSlider->setValue(nearestInt(clhe));
     takeAsSent(ui->clheEdit);
     logMessage(line("CLHE value = ", clhe));
+    keepUnshown(this, ui->clheEdit, clhe, "CLHE");
   }
   if (stopped()) return false;
 
@@ -304,6 +321,7 @@ bool MainWindow::ReadParamsUser() {
     ui->TempoFilterSpin->setValue(static_cast<int>(temporalFilter));
     takeAsSent(ui->TempoFilterSpin);
     logMessage(line("LUT temporal filter = ", temporalFilter));
+    keepUnshown(this, ui->TempoFilterSpin, temporalFilter, "LUT temporal filter");
   }
   if (stopped()) return false;
 
@@ -314,7 +332,9 @@ bool MainWindow::ReadParamsUser() {
     takeAsSent(ui->AhcBlackGainLimSpin);
     takeAsSent(ui->AhcWhiteGainLimSpin);
     logMessage(line("AHC black gain limitation = ", unsigned(ahc[0])));
+    keepUnshown(this, ui->AhcBlackGainLimSpin, unsigned(ahc[0]), "AHC black gain limitation");
     logMessage(line("AHC white gain limitation = ", unsigned(ahc[1])));
+    keepUnshown(this, ui->AhcWhiteGainLimSpin, unsigned(ahc[1]), "AHC white gain limitation");
   } else {
     logMessage("AHC gain limitation read error");
   }
@@ -332,6 +352,10 @@ bool MainWindow::ReadParamsUser() {
     ui->xCenterZoomEdit->setValue(zoom.xCenter);
     ui->yCenterZoomEdit->setValue(zoom.yCenter);
     logMessage(line("ZOOM factor value = ", zoom.factor));
+    // The camera takes the factor in 16.16 fixed point.
+    keepUnshown(this, ui->factorZoomEdit, zoom.factor, "ZOOM factor", true, 65536.0);
+    keepUnshown(this, ui->xCenterZoomEdit, zoom.xCenter, "ZOOM X center");
+    keepUnshown(this, ui->yCenterZoomEdit, zoom.yCenter, "ZOOM Y center");
   }
   if (stopped()) return false;
 
@@ -340,8 +364,10 @@ bool MainWindow::ReadParamsUser() {
   if (given("Zoom resolution")) {
     ui->xResolutionZoomEdit->setValue(clampToInt(resolution[0]));
     logMessage(line("X zoom resolution = ", resolution[0]));
+    keepUnshown(this, ui->xResolutionZoomEdit, resolution[0], "X zoom resolution");
     ui->yResolutionZoomEdit->setValue(clampToInt(resolution[1]));
     logMessage(line("Y zoom resolution = ", resolution[1]));
+    keepUnshown(this, ui->yResolutionZoomEdit, resolution[1], "Y zoom resolution");
   }
   if (stopped()) return false;
 
@@ -372,6 +398,8 @@ bool MainWindow::ReadParamsUser() {
     logMessage(line("Correction type = ", unsigned(edge.type), "\n", "Correction gain = ",
                     edge.gain, "\n", "First threshold = ", int64_t{edge.threshold2} - 40, "\n",
                     "Second threshold = ", edge.threshold2));
+    keepUnshown(this, ui->sharpeningGainEdit, edge.gain, "Correction gain");
+    keepUnshown(this, ui->SharpeningTHEdit, edge.threshold1, "First threshold");
   }
 
   logMessage("End reading camera parameters");
@@ -405,6 +433,7 @@ void MainWindow::ReadParamsExpert() {
       v.box->setValue(static_cast<double>(value));
       takeAsSent(v.box);
       logMessage(line(v.text, value));
+      keepUnshown(this, v.box, value, std::string(v.text, std::strlen(v.text) - 9));
     }
     if (stopped()) return;
   }

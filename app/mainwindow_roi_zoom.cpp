@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 #include "mainwindow_helpers.h"
 #include "ui_mainwindow.h"
+#include "value_box_input.h"
 #include "vantorix_sdk/camera_command.h"
 
 // Regions of interest and zoom.
@@ -70,9 +71,9 @@ bool orderCorners(MainWindow* window, QSpinBox* lower, QSpinBox* upper, int roiN
 // Sends one coordinate of one region and logs its line; returns the camera's answer.
 bool sendCoordinate(MainWindow* window, ICameraCommand* command, const Ui_MainWindow& ui,
                     const Coordinate& coordinate, QSpinBox* box, int roiNumber) {
-  const bool ok =
-      (command->*coordinate.setter)(box->value(), roiNumber, ui.roi1IncEnable->isChecked(),
-                                    ui.roi0ExcEnable->isChecked(), ui.roi1ExcEnable->isChecked());
+  const bool ok = (command->*coordinate.setter)(
+      truncateToInt(valueToSend(box)), roiNumber, ui.roi1IncEnable->isChecked(),
+      ui.roi0ExcEnable->isChecked(), ui.roi1ExcEnable->isChecked());
   takeAsSent(box);
   window->logMessage(ok ? "Set ROI " + std::to_string(roiNumber) + " " + coordinate.name +
                               " value OK"
@@ -207,9 +208,9 @@ void MainWindow::roi1ExcCheck() {
 
 void MainWindow::configureZoomResolution() {
   if (_command == nullptr) return;
-  _lastResult =
-      _command->set_zoom_resolution(static_cast<std::uint32_t>(_ui->xResolutionZoomEdit->value()),
-                                    static_cast<std::uint32_t>(_ui->yResolutionZoomEdit->value()));
+  _lastResult = _command->set_zoom_resolution(
+      static_cast<std::uint32_t>(valueToSend(_ui->xResolutionZoomEdit)),
+      static_cast<std::uint32_t>(valueToSend(_ui->yResolutionZoomEdit)));
   logMessage(_lastResult ? "Configure ZOOM RESOLUTION OK" : "Configure ZOOM RESOLUTION KO");
 }
 
@@ -217,9 +218,9 @@ void MainWindow::configureZoomResolution() {
 void MainWindow::configureZoom() {
   if (_command == nullptr) return;
   vantorix_sdk::ZoomParameters zoom;
-  zoom.factor = static_cast<float>(_ui->factorZoomEdit->value());
-  zoom.xCenter = _ui->xCenterZoomEdit->value();
-  zoom.yCenter = _ui->yCenterZoomEdit->value();
+  zoom.factor = static_cast<float>(valueToSend(_ui->factorZoomEdit));
+  zoom.xCenter = truncateToInt(valueToSend(_ui->xCenterZoomEdit));
+  zoom.yCenter = truncateToInt(valueToSend(_ui->yCenterZoomEdit));
   zoom.method = static_cast<std::uint8_t>(_ui->methodZoomEdit->currentIndex());
   _lastResult = _command->set_zoom(&zoom);
   logMessage(_lastResult ? "Configure Zoom OK" : "Configure Zoom KO");

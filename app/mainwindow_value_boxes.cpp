@@ -1,4 +1,7 @@
 #include <QAbstractSpinBox>
+#include <QSpinBox>
+#include <QString>
+#include <string>
 #include <utility>
 
 #include "mainwindow.h"
@@ -44,6 +47,15 @@ void MainWindow::guardValueBoxes() {
       {ui->yResolutionZoomEdit, "Configure ZOOM RESOLUTION KO"},
   };
   for (const auto& [box, refusedLine] : boxes) {
-    guardValueBox(box, [this, line = refusedLine] { logMessage(line); });
+    guardValueBox(box, [this, line = refusedLine](const QString&) { logMessage(line); });
+  }
+  // The bad-pixel coordinates feed no command of their own; their line says what was refused.
+  const std::pair<QSpinBox*, const char*> coordinates[] = {{ui->xBadPixelCoordinate, "X"},
+                                                           {ui->yBadPixelCoordinate, "Y"}};
+  for (const auto& [box, axis] : coordinates) {
+    guardValueBox(box, [this, box = box, axis = axis](const QString& text) {
+      logMessage(std::string("Bad pixel ") + axis +
+                 " coordinate KO: " + whyRefused(box, text).toStdString());
+    });
   }
 }

@@ -9,10 +9,16 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QValidator>
+#include <QVariant>
 #include <cmath>
 #include <utility>
 
 namespace {
+
+// Properties of a guarded box; the guard clears them when the user types or the value changes.
+constexpr char kRefusedEntry[] = "refusedEntry";
+constexpr char kCameraValue[] = "cameraValue";
+constexpr char kShownForCamera[] = "shownForCamera";
 
 struct BoxKind {
   double minimum = 0.0;
@@ -28,6 +34,12 @@ BoxKind kindOf(const QAbstractSpinBox* box) {
   return {};
 }
 
+double boxValue(const QAbstractSpinBox* box) {
+  if (const auto* real = qobject_cast<const QDoubleSpinBox*>(box)) return real->value();
+  if (const auto* whole = qobject_cast<const QSpinBox*>(box)) return whole->value();
+  return 0.0;
+}
+
 void setBoxValue(QAbstractSpinBox* box, double value) {
   if (auto* real = qobject_cast<QDoubleSpinBox*>(box)) {
     real->setValue(value);
@@ -39,7 +51,7 @@ void setBoxValue(QAbstractSpinBox* box, double value) {
 // The line-edit validator of one box, and the watch on the events that end or step its edit.
 class ValueBoxGuard : public QValidator {
  public:
-  ValueBoxGuard(QAbstractSpinBox* box, QLineEdit* edit, std::function<void()> refused)
+  ValueBoxGuard(QAbstractSpinBox* box, QLineEdit* edit, std::function<void(const QString&)> refused)
       : QValidator(box), _box(box), _edit(edit), _refused(std::move(refused)) {
     _lastGood = boxNumber(box, edit->text()).value_or(0.0);
     // Values put in by code or by a step are good; values met on the way while typing are not
@@ -51,6 +63,7 @@ class ValueBoxGuard : public QValidator {
       connect(whole, qOverload<int>(&QSpinBox::valueChanged), this,
               [this](int value) { taken(value); });
     }
+    connect(edit, &QLineEdit::textEdited, this, [this] { _box->setProperty(kRefusedEntry, {}); });
     edit->setValidator(this);
     box->installEventFilter(this);
   }
@@ -104,24 +117,34 @@ class ValueBoxGuard : public QValidator {
  private:
   void taken(double value) {
     if (!_edit->isModified()) _lastGood = value;
+    _box->setProperty(kRefusedEntry, {});
+    // Return tells the value again though it did not change: the box still shows the read's.
+    if (value != _box->property(kShownForCamera).toDouble()) forgetCameraValue(_box);
   }
 
   // The edit ends or steps on: a good number becomes the box's value; anything else is
   // refused and the box shows its last good value again. True when refused.
   bool refusedAtEnd() {
     if (!_edit->isModified()) return false;
-    const std::optional<double> number = boxNumber(_box, _edit->text());
+    const QString typed = _edit->text();
+    const std::optional<double> number = boxNumber(_box, typed);
     setBoxValue(_box, number.value_or(_lastGood));
-    if (number) _lastGood = *number;
     _edit->setModified(false);
-    if (number) return false;
-    _refused();
+    if (number) {
+      _lastGood = *number;
+      // Typed, even where it equals what the box showed: the user's value, not the camera's.
+      _box->setProperty(kRefusedEntry, {});
+      forgetCameraValue(_box);
+      return false;
+    }
+    _box->setProperty(kRefusedEntry, typed);
+    _refused(typed);
     return true;
   }
 
   QAbstractSpinBox* _box;
   QLineEdit* _edit;
-  std::function<void()> _refused;
+  std::function<void(const QString&)> _refused;
   double _lastGood = 0.0;
 };
 
@@ -159,10 +182,48 @@ std::optional<double> boxNumber(const QAbstractSpinBox* box, const QString& text
   return value;
 }
 
-void guardValueBox(QAbstractSpinBox* box, std::function<void()> refused) {
+QString whyRefused(const QAbstractSpinBox* box, const QString& text) {
+  const BoxKind kind = kindOf(box);
+  const QLocale c = QLocale::c();
+  const QString range = QString("from %1 to %2")
+                            .arg(c.toString(kind.minimum, 'f', kind.decimals),
+                                 c.toString(kind.maximum, 'f', kind.decimals));
+  QString rule = "a whole number " + range;
+  if (kind.decimals > 0) {
+    rule = "a number " + range + " with at most " + QString::number(kind.decimals) +
+           (kind.decimals == 1 ? " decimal" : " decimals");
+  }
+  return "\"" + text + "\" is not " + rule;
+}
+
+void guardValueBox(QAbstractSpinBox* box, std::function<void(const QString&)> refused) {
   auto* edit = box->findChild<QLineEdit*>();
   if (edit == nullptr) return;
   // The point as decimal separator, whatever the system's locale; a locale the form chose stays.
   if (!box->testAttribute(Qt::WA_SetLocale)) box->setLocale(QLocale::c());
   new ValueBoxGuard(box, edit, std::move(refused));
+}
+
+std::optional<QString> refusedEntry(const QAbstractSpinBox* box) {
+  const QVariant entry = box->property(kRefusedEntry);
+  if (!entry.isValid()) return std::nullopt;
+  return entry.toString();
+}
+
+bool holdCameraValue(QAbstractSpinBox* box, double cameraValue, double scale) {
+  const double value = boxValue(box);
+  const bool shown = std::trunc(value * scale) == std::trunc(cameraValue * scale);
+  box->setProperty(kCameraValue, shown ? QVariant() : QVariant(cameraValue));
+  box->setProperty(kShownForCamera, shown ? QVariant() : QVariant(value));
+  return !shown;
+}
+
+void forgetCameraValue(QAbstractSpinBox* box) {
+  box->setProperty(kCameraValue, {});
+  box->setProperty(kShownForCamera, {});
+}
+
+double valueToSend(const QAbstractSpinBox* box) {
+  const QVariant held = box->property(kCameraValue);
+  return held.isValid() ? held.toDouble() : boxValue(box);
 }

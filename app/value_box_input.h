@@ -13,8 +13,27 @@ class QAbstractSpinBox;
 // not a value of the box, rather than a value read some other way.
 std::optional<double> boxNumber(const QAbstractSpinBox* box, const QString& text);
 
+// Why `text` is not a number of the box: the text quoted, then what the box takes, such as
+// "640" is not a whole number from 0 to 639.
+QString whyRefused(const QAbstractSpinBox* box, const QString& text);
+
 // Makes `box` take only such numbers. Text that is not one stays as typed and moves nothing;
 // when the edit ends on it (Return, loss of focus, a step), the box goes back to its last good
-// value, `refused` runs, and the edit does not finish, so nothing is sent. The box shows its
-// numbers with the point, whatever the system's locale, unless the form gave it a locale.
-void guardValueBox(QAbstractSpinBox* box, std::function<void()> refused);
+// value, `refused` runs with the text refused, and the edit does not finish, so nothing is sent.
+// The box shows its numbers with the point, whatever the system's locale, unless the form gave
+// it a locale.
+void guardValueBox(QAbstractSpinBox* box, std::function<void(const QString&)> refused);
+
+// The text of a guarded box's last edit when that edit was refused and the box has been neither
+// typed into nor given another value since. A button that reads the box later must not take the
+// value the box went back to for the one the user typed.
+std::optional<QString> refusedEntry(const QAbstractSpinBox* box);
+
+// A value read from the camera that a guarded box cannot show (out of its range, or finer than
+// its steps), judged by the whole number its commands send (the box's value x `scale`,
+// truncated): the box keeps the camera's own value for its commands until the user types a
+// value or the box is given another one. True when the box shows something else.
+bool holdCameraValue(QAbstractSpinBox* box, double cameraValue, double scale = 1.0);
+void forgetCameraValue(QAbstractSpinBox* box);
+// What a command sends for the box: the camera's value it holds, or the value it shows.
+double valueToSend(const QAbstractSpinBox* box);

@@ -5,10 +5,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <cstdint>
 #include <filesystem>
@@ -102,8 +105,9 @@ class BadPixelEditorTest : public ConnectionTest {
   Ui_MainWindow& ui() { return _probe->ui(); }
   QTimer* timer() { return _probe->timer(); }
 
-  // Clicks the button and closes every message box it opens, keeping what they said.
-  std::vector<Box> click(QAbstractButton* button) {
+  // Clicks the button (with the mouse where asked, so that the focus moves as it does for the
+  // user) and closes every message box it opens, keeping what they said.
+  std::vector<Box> click(QAbstractButton* button, bool withMouse = false) {
     std::vector<Box> boxes;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [this, &boxes] {
@@ -114,7 +118,11 @@ class BadPixelEditorTest : public ConnectionTest {
       box->close();
     });
     closer.start(5);
-    button->click();
+    if (withMouse) {
+      QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+      button->click();
+    }
     return boxes;
   }
 
@@ -238,6 +246,118 @@ TEST_F(BadPixelEditorTest, ReadDeclareWriteReadBackAndResetAgainstTheCamera) {
   EXPECT_TRUE(timer()->isActive());
   EXPECT_EQ(newLogLines(), Lines({"Bad pixels found 0 < 1024"}));
   EXPECT_EQ(cameraTable(), table);
+}
+
+// Entries typed into the coordinate boxes, then a click on Declare or Undeclare. What is not a
+// number of the box's range is refused when the box is left, and the button that reads it then
+// changes nothing and says why, though the box went back to its last good value.
+class RefusedCoordinateTest : public BadPixelEditorTest {
+ protected:
+  void typeTheTable() {
+    connectCamera();
+    _window->show();
+    _window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+    ui().tabWidget->setCurrentWidget(ui().BadPixelsSection);
+    QSpinBox* x = ui().xBadPixelCoordinate;
+    QSpinBox* y = ui().yBadPixelCoordinate;
+    enum class How { Keys, Paste, Return };
+    struct Case {
+      QSpinBox* box;
+      QString entry;
+      How how;
+      QPushButton* button;
+      std::string refused;  // the operation's line
+    };
+    const QString range[] = {"0 to 639", "0 to 479"};
+    const std::vector<Case> cases = {
+        {x, "640", How::Keys, ui().addBadPixelButton, "Pixel not added"},
+        {y, "480", How::Keys, ui().addBadPixelLineButton, "Pixel line not added"},
+        {x, "640", How::Return, ui().addBadPixelColumnButton, "Pixel column not added"},
+        {x, "1,5", How::Keys, ui().removeBadPixelButton, "Pixel not removed"},
+        {y, "5.0", How::Keys, ui().removeBadPixelLineButton, "Pixel line not removed"},
+        {x, "1e3", How::Keys, ui().addBadPixelColumnButton, "Pixel column not added"},
+        {y, "-3", How::Keys, ui().addBadPixelButton, "Pixel not added"},
+        {x, "1 000", How::Keys, ui().removeBadPixelColumnButton, "Pixel column not removed"},
+        {y, "99999999999", How::Keys, ui().addBadPixelLineButton, "Pixel line not added"},
+        {x, "", How::Keys, ui().removeBadPixelButton, "Pixel not removed"},
+        {y, "", How::Keys, ui().addBadPixelButton, "Pixel not added"},
+        {y, "4 7", How::Paste, ui().removeBadPixelLineButton, "Pixel line not removed"},
+    };
+    const std::string fullMask(kPixels, '\1');
+    for (const Case& c : cases) {
+      const std::string axis = c.box == x ? "X" : "Y";
+      SCOPED_TRACE(axis + " <- \"" + c.entry.toStdString() + "\", " +
+                   c.button->objectName().toStdString());
+      // Both boxes hold a number typed before, which a wrong reading would take.
+      for (QSpinBox* box : {x, y}) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, "7");
+        QTest::keyClick(box, Qt::Key_Return);
+      }
+      // A mask that any declaration, or any undeclaration, would change.
+      const bool declare = c.refused.find("added") != std::string::npos;
+      const std::string mask = declare ? kEmptyMask : fullMask;
+      writeFile(_working, mask);
+      newLogLines();
+
+      QTest::mouseClick(c.box, Qt::LeftButton);
+      ASSERT_TRUE(c.box->hasFocus());
+      c.box->selectAll();
+      if (c.how == How::Paste) {
+        QApplication::clipboard()->setText(c.entry);
+        QTest::keyClick(c.box, Qt::Key_V, Qt::ControlModifier);
+      } else if (c.entry.isEmpty()) {
+        QTest::keyClick(c.box, Qt::Key_Backspace);
+      } else {
+        QTest::keyClicks(c.box, c.entry);
+      }
+      EXPECT_EQ(c.box->text(), c.entry);
+      if (c.how == How::Return) QTest::keyClick(c.box, Qt::Key_Return);
+      EXPECT_TRUE(click(c.button, true).empty());
+
+      EXPECT_EQ(summary(readFile(_working)), summary(mask));
+      const std::string why = "\"" + c.entry.toStdString() + "\" is not a whole number from " +
+                              range[c.box == x ? 0 : 1].toStdString();
+      EXPECT_EQ(newLogLines(), Lines({"Bad pixel " + axis + " coordinate KO: " + why,
+                                      c.refused + ": " + axis + " " + why}));
+      EXPECT_EQ(c.box->text(), "7");
+    }
+
+    // Numbers of the boxes' ranges, typed and not yet taken, are what the button declares.
+    writeFile(_working, kEmptyMask);
+    for (auto [box, entry] : {std::pair{x, "639"}, std::pair{y, "479"}}) {
+      QTest::mouseClick(box, Qt::LeftButton);
+      box->selectAll();
+      QTest::keyClicks(box, entry);
+    }
+    EXPECT_TRUE(click(ui().addBadPixelButton, true).empty());
+    EXPECT_EQ(newLogLines(), Lines({"Pixel X:639 Y: 479 correctly added."}));
+    EXPECT_EQ(summary(readFile(_working)), summary(maskWith({kPixels - 1})));
+  }
+};
+
+TEST_F(RefusedCoordinateTest, OnlyANumberOfTheRangeTypedIsDeclaredOrUndeclared) {
+  typeTheTable();
+}
+
+class RefusedCoordinateFrenchTest : public RefusedCoordinateTest {
+ protected:
+  void SetUp() override {
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    RefusedCoordinateTest::SetUp();
+  }
+  void TearDown() override {
+    RefusedCoordinateTest::TearDown();
+    QLocale::setDefault(_previous);
+  }
+  QLocale _previous;
+};
+
+TEST_F(RefusedCoordinateFrenchTest, TheSameUnderALocaleWithADecimalComma) {
+  ASSERT_EQ(QLocale().decimalPoint(), QChar(','));
+  typeTheTable();
 }
 
 TEST_F(BadPixelEditorTest, DecodesTheCamerasTableIntoTheWorkingCopy) {

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <algorithm>
 
 #include "linked_camera_fixture.h"
 #include "simulated_camera.h"
@@ -60,20 +61,32 @@ QStringList expectedReadLog(const CameraState& c) {
       "Polarity value = " + n(c.invertedPolarity),
       "Gamma value = " + n(c.gamma / 65536.0),
   };
+  // After a value's line, the note of a value its box cannot show (none for a region that is
+  // switched off).
+  auto value = [&lines, n](const QString& what, double v, double low, double high,
+                           bool inUse = true) {
+    lines << what + (what.startsWith("ROI") ? " value = " : " = ") + n(v);
+    if (inUse && (v < low || v > high)) {
+      lines << what + ": the box shows " + n(std::clamp(v, low, high)) + " for the camera's " +
+                   n(v) + ", which commands keep until another value is entered";
+    }
+  };
   const char* labels[] = {"ROI0 inclusive", "ROI0 exclusive", "ROI1 inclusive", "ROI1 exclusive"};
   for (int r = 0; r < 4; ++r) {
     const CameraState::Region& region = c.regions[r];
-    lines << QString(labels[r]) + " X1 value = " + n(region.x1)
-          << QString(labels[r]) + " Y1 value = " + n(region.y1)
-          << QString(labels[r]) + " X2 value = " + n(region.x2)
-          << QString(labels[r]) + " Y2 value = " + n(region.y2);
+    const bool inUse = r == 0 || region.x1 != 0;
+    const QString label = labels[r];
+    value(label + " X1", region.x1, 5, 635, inUse);
+    value(label + " Y1", region.y1, 5, 475, inUse);
+    value(label + " X2", region.x2, 5, 635, inUse);
+    value(label + " Y2", region.y2, 5, 475, inUse);
   }
   lines << "CLHE value = " + n(c.clhe) << "Color Lut = GREYSCALE"
         << QString("Contrast type = ") + (c.contrastType ? "CLAHE (LOCAL)" : "CLHE (ROI)")
-        << "LUT temporal filter = " + n(c.lutTemporalFilter)
-        << "AHC black gain limitation = " + n(c.ahcBlackLimit)
-        << "AHC white gain limitation = " + n(c.ahcWhiteLimit)
-        << "ZOOM factor value = " + n(c.zoomFactor / 65536.0)
+        << "LUT temporal filter = " + n(c.lutTemporalFilter);
+  value("AHC black gain limitation", c.ahcBlackLimit, 0, 100);
+  value("AHC white gain limitation", c.ahcWhiteLimit, 0, 100);
+  lines << "ZOOM factor value = " + n(c.zoomFactor / 65536.0)
         << "X zoom resolution = " + n(c.zoomResolutionX)
         << "Y zoom resolution = " + n(c.zoomResolutionY)
         << "Horizontal flip value = " + n(c.horizontalFlip)
@@ -588,8 +601,9 @@ TEST_F(LinkedCameraTest, FailedZoomReadKeepsTheZoomWidgets) {
   const int resolution = log.indexOf("X zoom resolution = " + QString::number(c.zoomResolutionX));
   ASSERT_GT(resolution, 1);
   EXPECT_EQ(log.at(resolution - 1), "ZOOM factor read error");
-  EXPECT_EQ(log.at(resolution - 2),
+  EXPECT_EQ(log.at(resolution - 3),
             "AHC white gain limitation = " + QString::number(c.ahcWhiteLimit));
+  EXPECT_TRUE(log.at(resolution - 2).startsWith("AHC white gain limitation: the box shows 100"));
   expectInOrder(log, {"Y zoom resolution = " + QString::number(c.zoomResolutionY),
                       "End reading camera parameters"});
 

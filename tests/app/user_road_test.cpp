@@ -1,6 +1,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -10,6 +12,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <functional>
+#include <vector>
 
 #include "linked_camera_fixture.h"
 
@@ -241,7 +244,9 @@ TEST_F(LinkedCameraTest, LeavingABoxSendsTheValueItsSliderPutThere) {
     QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
                       QPoint(groove.right() - 2, groove.center().y()));
   };
+  // The wheel moves a slider the user clicked; one it passes over scrolls the page.
   const auto byWheel = [](QSlider* slider) {
+    slider->setFocus(Qt::MouseFocusReason);
     const QPoint at = slider->rect().center();
     QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -280,6 +285,180 @@ TEST_F(LinkedCameraTest, LeavingABoxSendsTheValueItsSliderPutThere) {
     visitBox(c.box, ui.logView);
     EXPECT_EQ(ids(changesSince(start)), std::vector<uint32_t>{c.id});
   }
+  window->disconnectDevice();
+}
+
+// The wheel over each slider of the connected window, as when scrolling the page: the page
+// scrolls and the slider keeps its place. Tabbing through the boxes, an AHC entry and Reset
+// afterwards send nothing but what was typed and what Reset puts in.
+TEST_F(LinkedCameraTest, TheWheelPassingOverASliderLeavesItsValue) {
+  using namespace vantorix_sdk;
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  Ui_MainWindow& ui = probe.ui();
+  showActive(window.get());
+  window->resize(1024, 700);
+  QTest::mouseClick(ui.scanDeviceButton, Qt::LeftButton);
+  QTest::mouseClick(ui.connectDeviceButton, Qt::LeftButton);
+  ASSERT_NE(probe.command(), nullptr);
+  auto* scrollArea = window->findChild<QScrollArea*>();
+  ASSERT_NE(scrollArea, nullptr);
+  QScrollBar* page = scrollArea->verticalScrollBar();
+  ASSERT_TRUE(page->isVisible());
+
+  const CameraState read = camera();
+  const std::size_t start = requestTotal();
+  const std::pair<QSlider*, QAbstractSpinBox*> pairs[] = {
+      {ui.gammaSlider, ui.gammaEdit},
+      {ui.clheSlider, ui.clheEdit},
+      {ui.AhcBlackGainLimSlider, ui.AhcBlackGainLimSpin},
+      {ui.AhcWhiteGainLimSlider, ui.AhcWhiteGainLimSpin},
+      {ui.TempoFilterSlider, ui.TempoFilterSpin},
+      {ui.sharpeningGainSlider, ui.sharpeningGainEdit},
+      {ui.SharpeningTHSlider, ui.SharpeningTHEdit},
+      {ui.gskSlider, ui.gskEdit},
+      {ui.gfidSlider, ui.gfidEdit},
+      {ui.gmsSlider, ui.gmsEdit},
+      {ui.tintSlider, ui.tintEdit},
+  };
+  for (const auto& [slider, box] : pairs) {
+    SCOPED_TRACE(slider->objectName().toStdString());
+    showTabOf(ui, slider);
+    scrollArea->ensureWidgetVisible(slider);
+    QApplication::processEvents();
+    ASSERT_FALSE(slider->hasFocus());
+    // Three notches the way that would move the slider from where it stands.
+    const int notches = slider->value() > slider->minimum() ? -360 : 360;
+    const int value = slider->value();
+    const QString shown = box->text();
+    const int pageAt = page->value();
+    const QPoint global = slider->mapToGlobal(slider->rect().center());
+    QWidget* under = window->childAt(window->mapFromGlobal(global));
+    ASSERT_EQ(under, slider);
+    QWheelEvent wheel(under->mapFromGlobal(global), global, QPoint(), QPoint(0, notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(under, &wheel);
+    EXPECT_EQ(slider->value(), value);
+    EXPECT_EQ(box->text(), shown);
+    if (notches < 0 ? pageAt < page->maximum() : pageAt > page->minimum()) {
+      EXPECT_NE(page->value(), pageAt) << "the page did not scroll";
+    }
+  }
+
+  // Tabbing through each box.
+  for (const auto& [slider, box] : pairs) {
+    showTabOf(ui, box);
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_TRUE(box->hasFocus()) << box->objectName().toStdString();
+    QTest::keyClick(box, Qt::Key_Tab);
+  }
+  EXPECT_EQ(ids(changesSince(start)), std::vector<uint32_t>{});
+
+  // One AHC limit typed: the other goes with it as the camera has it.
+  showTabOf(ui, ui.AhcWhiteGainLimSpin);
+  typeInto(ui.AhcWhiteGainLimSpin, "90", true);
+  std::vector<Request> sent = changesSince(start);
+  ASSERT_EQ(ids(sent), std::vector<uint32_t>{MSG_ID_SET_AHC_GAIN_LIMITATION});
+  EXPECT_EQ(sent[0].u8(0), read.ahcBlackLimit);
+  EXPECT_EQ(sent[0].u8(1), 90);
+
+  // Reset puts the configuration's defaults in; gamma and CLHE stay as they were read.
+  QTest::mouseClick(ui.resetParamButtonUser, Qt::LeftButton);
+  const CameraState reset = camera();
+  EXPECT_EQ(reset.gamma, read.gamma);
+  EXPECT_EQ(reset.clhe, read.clhe);
+  EXPECT_EQ(reset.gsk, read.gsk);
+  EXPECT_EQ(reset.gfid, read.gfid);
+  EXPECT_EQ(reset.gms, read.gms);
+  EXPECT_EQ(reset.tint, read.tint);
+  window->disconnectDevice();
+}
+
+// A camera whose values some boxes cannot show (past a box's range, or a slider's on the way to
+// its box): the read says so, and a later command carries the camera's own value in place of
+// the box's, until the user types one.
+TEST_F(LinkedCameraTest, ACameraValueItsBoxCannotShowIsNotSentCut) {
+  using namespace vantorix_sdk;
+  changeCamera([](CameraState& s) {
+    s.ahcBlackLimit = 10;
+    s.ahcWhiteLimit = 245;
+    s.regions[0] = {0, 639, 0, 479};
+    s.gamma = 3 * 65536;
+    s.clhe = 30000;
+    s.lutTemporalFilter = 200;
+    s.edgeThreshold1 = 230;
+    s.edgeThreshold2 = 270;
+    s.zoomResolutionX = 2000;
+    s.gsk = 3000000;
+  });
+  auto window = makeWindow();
+  MainWindowProbe probe(*window);
+  Ui_MainWindow& ui = probe.ui();
+  showActive(window.get());
+  QTest::mouseClick(ui.scanDeviceButton, Qt::LeftButton);
+  QTest::mouseClick(ui.connectDeviceButton, Qt::LeftButton);
+  ASSERT_NE(probe.command(), nullptr);
+  const CameraState read = camera();
+
+  const QStringList log = logLines(probe);
+  auto note = [](const char* what, const char* shown, const char* value) {
+    return QString(what) + ": the box shows " + shown + " for the camera's " + value +
+           ", which commands keep until another value is entered";
+  };
+  for (const QString& line :
+       {note("Gamma", "2.5", "3"), note("ROI0 inclusive X1", "5", "0"),
+        note("ROI0 inclusive Y1", "5", "0"), note("ROI0 inclusive X2", "635", "639"),
+        note("ROI0 inclusive Y2", "475", "479"), note("CLHE", "10000", "30000"),
+        note("LUT temporal filter", "8", "200"), note("AHC white gain limitation", "100", "245"),
+        note("X zoom resolution", "1024", "2000"), note("First threshold", "200.0", "230"),
+        note("GSK", "2980000", "3000000")}) {
+    EXPECT_TRUE(log.contains(line)) << line.toStdString();
+  }
+  EXPECT_TRUE(log.filter("AHC black gain limitation:").isEmpty());
+
+  // Return in a box the user did not type into, or a button that sends it with others: the
+  // camera's own value goes. An entry typed goes as typed, the box's shown value included.
+  auto returnIn = [&ui](QAbstractSpinBox* box) {
+    showTabOf(ui, box);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_Return);
+  };
+  auto enter = [&ui](QAbstractSpinBox* box, const char* text) {
+    showTabOf(ui, box);
+    typeInto(box, text, true);
+  };
+  enter(ui.AhcBlackGainLimSpin, "20");
+  EXPECT_EQ(camera().ahcBlackLimit, 20);
+  EXPECT_EQ(camera().ahcWhiteLimit, 245);
+
+  for (QAbstractSpinBox* box : {ui.Roi0IncX1, ui.Roi0IncX2, ui.Roi0IncY1}) returnIn(box);
+  enter(ui.Roi0IncY2, "400");
+  const CameraState::Region region = camera().regions[0];
+  EXPECT_EQ((std::vector<int>{region.x1, region.x2, region.y1, region.y2}),
+            (std::vector<int>{0, 639, 0, 400}));
+
+  enter(ui.sharpeningGainEdit, "12");
+  EXPECT_EQ(camera().edgeGain, 12u);
+  EXPECT_EQ(camera().edgeThreshold1, 230u);
+
+  returnIn(ui.TempoFilterSpin);
+  EXPECT_EQ(camera().lutTemporalFilter, 200);
+
+  enter(ui.yResolutionZoomEdit, "500");
+  QTest::mouseClick(ui.configureZoomPB, Qt::LeftButton);
+  EXPECT_EQ(camera().zoomResolutionX, 2000u);
+  EXPECT_EQ(camera().zoomResolutionY, 500u);
+
+  returnIn(ui.gskEdit);
+  EXPECT_EQ(camera().gsk, 3000000u);
+
+  enter(ui.AhcWhiteGainLimSpin, "100");
+  EXPECT_EQ(camera().ahcWhiteLimit, 100);
+
+  // Reset leaves gamma and CLHE as the widgets show them: as the camera has them.
+  QTest::mouseClick(ui.resetParamButtonUser, Qt::LeftButton);
+  EXPECT_EQ(camera().gamma, read.gamma);
+  EXPECT_EQ(camera().clhe, read.clhe);
   window->disconnectDevice();
 }
 
