@@ -5,11 +5,14 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMainWindow>
+#include <QMargins>
 #include <QRect>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSize>
 #include <QSlider>
+#include <QWindow>
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +34,63 @@ class WheelScrollsPastValues : public QObject {
 
  private:
   QScrollArea* _area;
+};
+
+constexpr char kFrameFitName[] = "windowFrameFit";
+
+// A window manager puts its frame (title bar, borders) round the window only once the window is
+// shown: the size given before counts the inner area alone, and the title bar would push the
+// bottom under a taskbar. Once the shown window is first exposed, its frame is known; the window
+// is then shrunk so that the frame fits the area too, and moved into the area. A window resized
+// in between (by the program or its user), maximised or full screen is left as it is.
+class FrameFit : public QObject {
+ public:
+  FrameFit(QWidget* window, const QRect& available)
+      : QObject(window), _window(window), _available(available), _given(window->size()) {
+    setObjectName(kFrameFitName);
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    QWindow* handle = _window->windowHandle();
+    if (watched == _window && event->type() == QEvent::Show && handle != nullptr) {
+      handle->installEventFilter(this);
+    } else if (watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
+      handle->removeEventFilter(this);
+      // After the exposure: a resize from inside it would paint at the old size first.
+      QMetaObject::invokeMethod(
+          this, [this] { fit(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  void fit() {
+    deleteLater();
+    QWindow* handle = _window->windowHandle();
+    if (handle == nullptr || _window->size() != _given ||
+        _window->windowState() != Qt::WindowNoState) {
+      return;
+    }
+    const QMargins margins = handle->frameMargins();
+    const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
+    if (frame.isNull()) return;
+    _window->resize(_given.boundedTo(_available.size() - frame));
+    // The frame's top left corner so that the whole frame lies in the area (its top left corner
+    // in the area where the window's minimum size is larger).
+    const QSize outer = _window->size() + frame;
+    const QPoint at = handle->framePosition();
+    const int x = std::max(_available.left(),
+                           std::min(at.x(), _available.x() + _available.width() - outer.width()));
+    const int y = std::max(_available.top(),
+                           std::min(at.y(), _available.y() + _available.height() - outer.height()));
+    if (QPoint(x, y) != at) _window->move(x, y);
+  }
+
+  QWidget* _window;
+  QRect _available;
+  QSize _given;
 };
 
 }  // namespace
@@ -61,4 +121,6 @@ void putFormInScrollArea(QMainWindow* window) {
 
 void fitWindowToArea(QWidget* window, const QSize& designed, const QRect& available) {
   window->resize(designed.boundedTo(available.size()));
+  delete window->findChild<QObject*>(kFrameFitName, Qt::FindDirectChildrenOnly);
+  new FrameFit(window, available);
 }

@@ -9,5 +9,7 @@ class QWidget;
 // form the window scrolls instead of squashing its widgets or pushing the log off the screen.
 void putFormInScrollArea(QMainWindow* window);
 
-// Resizes the window to the form's designed size, no larger than the available area.
+// Resizes the window to the form's designed size, no larger than the available area; once shown
+// with a window manager's frame round it, the window shrinks and moves so that the frame too lies
+// within the area.
 void fitWindowToArea(QWidget* window, const QSize& designed, const QRect& available);

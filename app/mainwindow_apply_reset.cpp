@@ -114,15 +114,7 @@ void MainWindow::ApplyParamsExpert() {
       VantorixSdk::get_instance()->saveConfiguration();
       // The camera now talks at its new rate while this port keeps the rate it opened with:
       // without a word, the next exchanges would just fail.
-      const int linkRate = linkBaudRate(this);
-      if (linkRate != 0 && linkRate != baudRate) {
-        const std::string notice = "Camera baud rate is now " + std::to_string(baudRate) +
-                                   " while this connection runs at " + std::to_string(linkRate) +
-                                   ": select " + std::to_string(baudRate) +
-                                   " beside Connect and connect again";
-        logMessage(notice);
-        QMessageBox::warning(this, QString(), QString::fromStdString(notice));
-      }
+      tellWhereTheCameraIsNow(this, baudRate);
     } else {
       QMessageBox::warning(this, QString(), "Problem transmitting expert parameters values\n");
     }

@@ -1,6 +1,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstring>
+#include <string>
 
 #include "mainwindow.h"
 #include "mainwindow_link.h"
@@ -34,6 +35,20 @@ void showConnected(Ui_MainWindow* ui, bool connected) {
 }
 
 }  // namespace
+
+void tellWhereTheCameraIsNow(MainWindow* window, int cameraRate) {
+  const int linkRate = linkBaudRate(window);
+  if (linkRate == 0 || linkRate == cameraRate) return;
+  const std::string rate = std::to_string(cameraRate);
+  const std::string notice = "Camera baud rate is now " + rate + " while this connection runs at " +
+                             std::to_string(linkRate) + ": select " + rate +
+                             " beside Connect and connect again";
+  window->logMessage(notice);
+  // The open port can no longer reach the camera: let it go before the box waits, so that no
+  // temperature poll waits out its time-outs at the old rate meanwhile.
+  window->disconnectDevice();
+  QMessageBox::warning(window, QString(), QString::fromStdString(notice));
+}
 
 bool MainWindow::openCommunication(std::string portName) {
   IVantorixSdk* sdk = VantorixSdk::get_instance();

@@ -11,6 +11,7 @@
 
 #include "mainwindow.h"
 #include "mainwindow_helpers.h"
+#include "mainwindow_link.h"
 #include "ui_mainwindow.h"
 #include "value_box_input.h"
 #include "vantorix_sdk/camera_command.h"
@@ -439,12 +440,14 @@ void MainWindow::updateShutterState() {
   logMessage(closed ? "Shutter closed" : "Shutter opened");
 }
 
-// The application's own port keeps its rate; the connect bar chooses the next one.
+// The application's own port keeps its rate; the connect bar chooses the next one, and offers
+// every rate the camera can be given.
 void MainWindow::changeCameraBaudRate() {
   if (_command == nullptr) return;
   const std::uint32_t baud = _ui->BaudRateCB->currentText().toUInt();
   _lastResult = _command->set_baudrate(baud, _ui->PermanentButton->isChecked());
   logMessage(_lastResult ? "Set baud rate value OK" : "Set baud rate value KO");
+  if (_lastResult) tellWhereTheCameraIsNow(this, static_cast<int>(baud));
 }
 
 void MainWindow::changePermanentButtonText() {

@@ -48,6 +48,7 @@ sigset_t stopSignals() {
 int main(int argc, char** argv) {
   vantorix_sim::Faults faults;
   std::string linkPath;
+  uint32_t baudRate = 0;
   po::options_description options(
       "vantorix-camera-sim: answers the camera's MAVLink dialect on a pseudo-terminal.\n"
       "Prints the link path once it answers; runs until SIGTERM, SIGINT or SIGHUP and then "
@@ -78,7 +79,10 @@ int main(int argc, char** argv) {
     ("unplug-after", po::value<int>(&faults.unplugAfter)->default_value(-1)->value_name("N"),
      "after N requests stop answering, remove the link and hang up (-1: never)")
     ("signed", po::bool_switch(&faults.sign),
-     "mark answers as signed and append a 13-byte signature block");
+     "mark answers as signed and append a 13-byte signature block")
+    ("baud", po::value<uint32_t>(&baudRate)->value_name("RATE"),
+     "run the camera at RATE (9600, 115200, 230400, 460800, 921600...): it answers only a "
+     "line set to RATE and moves to the rate a SET_BAUDRATE gives it (default: any rate)");
   // clang-format on
 
   po::variables_map vm;
@@ -99,6 +103,12 @@ int main(int argc, char** argv) {
               << options << std::endl;
     return 2;
   }
+  if (vm.count("baud") && !vantorix_sim::isLineRate(baudRate)) {
+    std::cerr << "vantorix-camera-sim: --baud must be a standard line rate\n"
+              << options << std::endl;
+    return 2;
+  }
+  faults.matchBaudRate = vm.count("baud") > 0;
   if (linkPath.empty()) {
     std::cerr << "vantorix-camera-sim: --link PATH is required\n" << options << std::endl;
     return 2;
@@ -110,6 +120,8 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   vantorix_sim::PtyCamera camera(faults);
+  if (faults.matchBaudRate)
+    camera.changeState([&](vantorix_sim::CameraState& state) { state.baudRate = baudRate; });
   if (!camera.open()) {
     std::cerr << "vantorix-camera-sim: no pseudo-terminal: " << std::strerror(errno) << std::endl;
     return 1;

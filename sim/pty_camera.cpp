@@ -26,7 +26,21 @@ namespace {
 constexpr uint8_t kCameraSystemId = 1;
 constexpr uint8_t kCameraComponentId = 1;
 constexpr int kPollMs = 20;
+
+struct LineRate {
+  speed_t speed;
+  uint32_t rate;
+};
+const LineRate kLineRates[] = {
+    {B1200, 1200},     {B2400, 2400},     {B4800, 4800},     {B9600, 9600},      {B19200, 19200},
+    {B38400, 38400},   {B57600, 57600},   {B115200, 115200}, {B230400, 230400},  {B460800, 460800},
+    {B500000, 500000}, {B576000, 576000}, {B921600, 921600}, {B1000000, 1000000}};
 }  // namespace
+
+bool isLineRate(uint32_t rate) {
+  return std::any_of(std::begin(kLineRates), std::end(kLineRates),
+                     [rate](const LineRate& r) { return r.rate == rate; });
+}
 
 PtyCamera::PtyCamera(const Faults& faults) : _faults(faults) {}
 
@@ -99,6 +113,22 @@ void PtyCamera::stop() {
   }
 }
 
+uint32_t PtyCamera::lineRate() const {
+  termios tio{};
+  const int fd = _slave >= 0 ? _slave : _master;
+  if (fd < 0 || ::tcgetattr(fd, &tio) != 0) return 0;
+  const speed_t speed = ::cfgetospeed(&tio);
+  for (const LineRate& r : kLineRates) {
+    if (r.speed == speed) return r.rate;
+  }
+  return 0;
+}
+
+bool PtyCamera::atCameraRate() {
+  std::lock_guard<std::mutex> lock(_mutex);
+  return !_faults.matchBaudRate || lineRate() == _camera.state().baudRate;
+}
+
 std::vector<std::vector<uint8_t>> PtyCamera::requests() const {
   std::lock_guard<std::mutex> lock(_mutex);
   return _requests;
@@ -135,6 +165,13 @@ void PtyCamera::serve() {
     if (::poll(&pfd, 1, kPollMs) <= 0 || !(pfd.revents & POLLIN)) continue;
     const ssize_t n = ::read(_master, buffer, sizeof buffer);
     if (n <= 0) continue;
+    if (!atCameraRate()) {
+      // Bytes sent at another rate reach a UART as garbage: nothing of them is understood.
+      rx = {};
+      status = {};
+      raw.clear();
+      continue;
+    }
     for (ssize_t i = 0; i < n && !_unplugged; ++i) {
       const uint8_t c = buffer[i];
       if (status.parse_state <= MAVLINK_PARSE_STATE_IDLE) raw.clear();

@@ -26,10 +26,18 @@ struct Faults {
   int delayMs = 0;       // wait before each answer
   int unplugAfter = -1;  // after N requests: stop answering, remove the link, hang up
   int silentAfter = -1;  // after N requests: never answer again, the link staying (switched off)
+  // Answer only while the line is set to the camera's baud rate (CameraState::baudRate), as a
+  // camera's UART does: at another rate its requests arrive as garbage. An acknowledged
+  // SET_BAUDRATE moves the camera to the new rate. Off, the pseudo-terminal carries bytes at
+  // whatever rate the client sets.
+  bool matchBaudRate = false;
 
   // Answer only the requests with these ids with ACK result 1.
   std::vector<uint32_t> refuseIds;
 };
+
+// Whether rate is one that a line can be set to (a standard rate of the terminal settings).
+bool isLineRate(uint32_t rate);
 
 // A simulated camera behind a pseudo-terminal. The library opens slavePath() (or the link)
 // as it would a serial port.
@@ -54,6 +62,9 @@ class PtyCamera {
   void stop();
 
   const std::string& slavePath() const { return _slavePath; }
+  // The baud rate the line is set to now (the client's port sets it in the pseudo-terminal's
+  // terminal settings); 0 when it is not a standard rate.
+  uint32_t lineRate() const;
   bool unplugged() const { return _unplugged; }
   int requestCount() const { return _requestCount; }
   // The raw frames received so far, in order.
@@ -66,6 +77,7 @@ class PtyCamera {
 
  private:
   void serve();
+  bool atCameraRate();
   void onFrame(const vantorix_sdk::MavlinkMessage& request, std::vector<uint8_t> raw);
   std::vector<uint8_t> encode(const Answer& answer);
   void writeAll(const std::vector<uint8_t>& bytes);

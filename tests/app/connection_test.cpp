@@ -619,5 +619,74 @@ TEST_F(LinkedCameraTest, FailedZoomReadKeepsTheZoomWidgets) {
   window->disconnectDevice();
 }
 
+// A camera that hears only its own baud rate, as a UART does.
+class CameraRateTest : public LinkedCameraTest {
+ protected:
+  void cameraAt(uint32_t rate) {
+    vantorix_sim::Faults ownRateOnly;
+    ownRateOnly.matchBaudRate = true;
+    _sim.setFaults(ownRateOnly);
+    changeCamera([rate](CameraState& c) { c.baudRate = rate; });
+  }
+  static void chooseRate(Ui_MainWindow& ui, const QString& rate) {
+    const int index = ui.BaudRateConnectCB->findText(rate);
+    ASSERT_GE(index, 0) << rate.toStdString() << " is not offered beside Connect";
+    ui.BaudRateConnectCB->setCurrentIndex(index);
+  }
+};
+
+// Every rate the Expert tab can give the camera is offered beside Connect; chosen there, the
+// port opens at it and the camera answers.
+TEST_F(CameraRateTest, ConnectsToACameraAtEveryRateItCanBeGiven) {
+  auto window = makeWindow({{"CONFIGURATION.expertTabEnable", "true"}});
+  MainWindowProbe probe(*window);
+  Ui_MainWindow& ui = probe.ui();
+  for (int i = 0; i < ui.BaudRateCB->count(); ++i) {
+    const QString rate = ui.BaudRateCB->itemText(i);
+    SCOPED_TRACE(rate.toStdString());
+    cameraAt(rate.toUInt());
+    ui.logView->clear();
+    chooseRate(ui, rate);
+    connect(probe);
+    EXPECT_EQ(_sim.lineRate(), rate.toUInt());
+    expectLook(ui, kConnectedLook);
+    EXPECT_FALSE(logLines(probe).contains("No camera connected"));
+    window->disconnectDevice();
+  }
+}
+
+// After "Set baud rate value OK" at another rate the window lets the old link go, tells the user
+// where the camera went, and reaches it there.
+TEST_F(CameraRateTest, ACameraGivenANewRateIsReachedAtIt) {
+  cameraAt(115200);
+  auto window = makeWindow({{"CONFIGURATION.expertTabEnable", "true"}});
+  MainWindowProbe probe(*window);
+  Ui_MainWindow& ui = probe.ui();
+  connect(probe);
+  ASSERT_EQ(_sim.lineRate(), 115200u);
+
+  ui.logView->clear();
+  ui.BaudRateCB->setCurrentText("921600");
+  auto box = catchBox();
+  ui.applyBaudrateBP->click();
+  const QString notice =
+      "Camera baud rate is now 921600 while this connection runs at 115200: select 921600 "
+      "beside Connect and connect again";
+  expectInOrder(logLines(probe), {"Set baud rate value OK", notice});
+  EXPECT_EQ(box->text, notice);
+  EXPECT_EQ(camera().baudRate, 921600u);
+  EXPECT_EQ(_sim.lineRate(), 115200u);  // the port kept its rate until it closed
+  EXPECT_EQ(probe.command(), nullptr);
+  EXPECT_FALSE(probe.timer()->isActive());
+  expectLook(ui, kListedLook);
+
+  // As told.
+  chooseRate(ui, "921600");
+  connect(probe);
+  EXPECT_EQ(_sim.lineRate(), 921600u);
+  expectLook(ui, kConnectedLook);
+  window->disconnectDevice();
+}
+
 }  // namespace
 }  // namespace steward_test

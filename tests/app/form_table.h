@@ -89,7 +89,7 @@ inline const std::vector<WidgetRow>& formTable() {
         {"iconSize", QSize(20, 20)}}},
       {"BaudRateConnectCB",
        "QComboBox",
-       {{"@items", QStringList{"9600", "115200"}},
+       {{"@items", QStringList{"9600", "115200", "230400", "460800", "921600"}},
         {"currentIndex", 1},
         {"@enabled", true},
         {"@minW", 150},

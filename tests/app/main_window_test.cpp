@@ -82,6 +82,7 @@ TEST_F(MainWindowTest, BaudRateBoxPreselectsTheConfiguredRate) {
   const std::pair<const char*, const char*> cases[] = {
       {"9600", "9600"},
       {"115200", "115200"},
+      {"921600", "921600"},
       {"57600", "115200"},  // not an item: the form's choice stays
   };
   for (const auto& [configured, shown] : cases) {

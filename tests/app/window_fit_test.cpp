@@ -47,6 +47,30 @@ TEST_F(WindowFitTest, OpensAtTheFormsSizeWhereTheAreaIsLarger) {
   EXPECT_EQ(window->size(), QSize(1113, 744));
 }
 
+// Shown with a frame round it (the offscreen platform puts one there, as a window manager does),
+// the whole window, title bar and borders included, lies within the available area: on a
+// 1366 x 768 and a 1280 x 720 screen under a panel, and on a large screen beside a side panel.
+TEST_F(WindowFitTest, TheShownWindowFitsTheAreaWithItsFrame) {
+  const QRect areas[] = {QRect(0, 30, 1366, 738), QRect(0, 0, 1280, 690),
+                         QRect(100, 0, 1500, 1200)};
+  for (const QRect& area : areas) {
+    SCOPED_TRACE(std::to_string(area.width()) + "x" + std::to_string(area.height()));
+    auto window = makeWindow();
+    fitWindowToArea(window.get(), kDesigned, area);
+    window->show();
+    for (int i = 0; i < 20 && !area.contains(window->frameGeometry()); ++i)
+      QApplication::processEvents();
+    const QRect frame = window->frameGeometry();
+    const QSize frameSize = frame.size() - window->size();
+    ASSERT_GT(frameSize.height(), 0) << "no frame round the window";
+    EXPECT_TRUE(area.contains(frame)) << "frame at " << frame.x() << "," << frame.y() << " "
+                                      << frame.width() << "x" << frame.height();
+    const QSize expected = kDesigned.boundedTo(area.size() - frameSize);
+    EXPECT_EQ(window->width(), expected.width());
+    EXPECT_EQ(window->height(), expected.height());
+  }
+}
+
 // On a 1024 x 768 laptop screen with a panel: the window's minimum fits, and every widget of
 // the form, tab by tab, can be scrolled into view at a size no smaller than the form gives it,
 // overlapping none of its neighbours.

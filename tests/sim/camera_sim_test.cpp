@@ -32,8 +32,8 @@ constexpr int kShortBudget = 25;
 
 // The library's serial port and command object on a port path.
 struct Client {
-  explicit Client(const std::string& path) : port(nullptr, path, &config) {
-    config.bulkBaudRate = 115200;
+  explicit Client(const std::string& path, int baudRate = 115200) : port(nullptr, path, &config) {
+    config.bulkBaudRate = baudRate;
     opened = port.open();
   }
   bool send(uint32_t msgid, const std::vector<uint8_t>& fields = {}, int* attempts = nullptr) {
@@ -118,7 +118,7 @@ TEST(SimProgram, HelpDocumentsEveryOption) {
   EXPECT_EQ(status, 0);
   for (const char* option :
        {"--link", "--silent", "--refuse", "--noise", "--garble", "--truncate", "--echo", "--delay",
-        "--unplug-after", "--signed", "--garble-every", "--bad-crc"}) {
+        "--unplug-after", "--signed", "--garble-every", "--bad-crc", "--baud"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_FALSE(std::filesystem::exists("/tmp/vantorix-never-made"));
@@ -183,6 +183,36 @@ TEST(SimProgram, OptionsBelowTheirRangeAreUsageErrors) {
                      "--truncate", "-1", "--unplug-after", "-1"});
   Client client(floors.link());
   EXPECT_TRUE(client.send(MSG_ID_CAMERA_CHECK));
+}
+
+// A camera run at a baud rate answers only a line set to it, and after an acknowledged
+// SET_BAUDRATE only a line set to the new one, as a camera's UART does.
+TEST(SimProgram, BaudOptionAnswersOnlyALineAtTheCamerasRate) {
+  SimProcess sim({"--baud", "230400"});
+  const std::pair<int, bool> lines[] = {{115200, false}, {9600, false}, {230400, true}};
+  for (const auto& [rate, answered] : lines) {
+    SCOPED_TRACE(rate);
+    Client client(sim.link(), rate);
+    ASSERT_TRUE(client.opened);
+    EXPECT_EQ(client.send(MSG_ID_CAMERA_CHECK), answered);
+  }
+  {
+    Client client(sim.link(), 230400);
+    std::vector<uint8_t> notPermanent = le32(921600);
+    notPermanent.push_back(0);
+    ASSERT_TRUE(client.send(MSG_ID_SET_BAUDRATE, notPermanent));
+    EXPECT_FALSE(client.send(MSG_ID_CAMERA_CHECK));
+  }
+  Client client(sim.link(), 921600);
+  EXPECT_TRUE(client.send(MSG_ID_CAMERA_CHECK));
+
+  int status = 0;
+  const std::string out = runCapture("timeout 10 " + SimProcess::simulatorPath() +
+                                         " --link /tmp/vantorix-sim-never-linked --baud 12345 2>&1",
+                                     &status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
+  EXPECT_NE(out.find("--baud must be a standard line rate"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::is_symlink("/tmp/vantorix-sim-never-linked"));
 }
 
 // "after N requests stop answering, remove the link and hang up": with 0, before any request.
