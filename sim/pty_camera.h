@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -26,6 +27,11 @@ struct Faults {
   int delayMs = 0;       // wait before each answer
   int unplugAfter = -1;  // after N requests: stop answering, remove the link, hang up
   int silentAfter = -1;  // after N requests: never answer again, the link staying (switched off)
+  int noiseRate = 0;     // bytes of line noise a second, never a start byte, whatever else is sent
+  // The answer to the first request of this message id (-1: none) is held back holdMs, then goes
+  // out just ahead of the answer to the next request: a late answer meeting a later request.
+  int holdOnce = -1;
+  int holdMs = 1500;
 
   // Answer only the requests with these ids with ACK result 1.
   std::vector<uint32_t> refuseIds;
@@ -54,6 +60,8 @@ class PtyCamera {
   const std::string& slavePath() const { return _slavePath; }
   bool unplugged() const { return _unplugged; }
   int requestCount() const { return _requestCount; }
+  // How many requests had arrived when the held answer went out (-1 while it has not).
+  int heldAnswerSentWith() const { return _heldSentWith; }
   // The raw frames received so far, in order.
   std::vector<std::vector<uint8_t>> requests() const;
   void withCamera(const std::function<void(SimulatedCamera&)>& action);
@@ -68,6 +76,11 @@ class PtyCamera {
   std::vector<uint8_t> encode(const Answer& answer);
   void writeAll(const std::vector<uint8_t>& bytes);
   void unplug();
+  // Holds back or lets out the answer of the faults' holdOnce; out is the answer to send now.
+  void holdOrRelease(const vantorix_sdk::MavlinkMessage& request, std::vector<uint8_t>& out,
+                     bool* send);
+  // Line noise at the faults' rate, due bytes only; returns the wait until the next byte is due.
+  std::chrono::nanoseconds sendLineNoise();
   // Waits that stop() cuts short: the serving thread may be held by a slow answer or a client
   // that does not read.
   void wakeUp();
@@ -88,6 +101,18 @@ class PtyCamera {
   std::atomic<int> _requestCount{0};
   std::vector<std::vector<uint8_t>> _requests;
   vantorix_sdk::MavlinkStatus _txStatus{};
+
+  // Under _mutex: the held answer and when it may go.
+  bool _holdTaken = false;
+  bool _holding = false;
+  std::vector<uint8_t> _held;
+  std::chrono::steady_clock::time_point _heldDue;
+  std::atomic<int> _heldSentWith{-1};
+
+  // Serving thread only: the noise sent since the rate last changed.
+  int _noiseRate = 0;
+  std::chrono::steady_clock::time_point _noiseSince;
+  int64_t _noiseSent = 0;
 };
 
 }  // namespace vantorix_sim
