@@ -221,11 +221,17 @@ SerialResponse* SerialPort_Boost::sendCommand(const uint8_t* bytes, std::size_t 
   uint8_t buffer[kReceiveBufferSize];
   std::memset(buffer, kFillByte, sizeof buffer);
 
-  int timeouts = 0;
+  // The budget is a time: budget start-byte time-outs of a silent line. Bytes that are not a
+  // start byte do not stretch it, so noise on the line cannot hold the exchange longer.
+  using clock = std::chrono::steady_clock;
+  const auto deadline = clock::now() + std::chrono::milliseconds(budget * kStartByteTimeoutMs);
   int skipped = 0;
   for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now()).count();
+    // Past the deadline one more read takes what has already arrived, without waiting.
+    const int wait = static_cast<int>(std::clamp<decltype(left)>(left, 0, kStartByteTimeoutMs));
     std::size_t n = 0;
-    if (read(buffer, 1, &n, kStartByteTimeoutMs)) {
+    if (read(buffer, 1, &n, wait)) {
       // As hex digits: the raw byte (0xFD is no UTF-8) and a carriage return would make
       // the log a binary file.
       SDKLogger(info).GetILogger() << hexByte(buffer[0]);
@@ -237,7 +243,7 @@ SerialResponse* SerialPort_Boost::sendCommand(const uint8_t* bytes, std::size_t 
       }
     } else if (_lost) {
       return lineGone();
-    } else if (++timeouts >= budget) {
+    } else if (left <= 0) {
       logTimeout();
       return failure();
     }

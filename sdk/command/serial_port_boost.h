@@ -34,8 +34,8 @@ class SerialPort_Boost : public ISerialPort {
   bool open() override;
   void close() override;
 
-  // A start-byte search gives up after this many other bytes, so a line that keeps talking
-  // cannot hold an exchange for ever.
+  // A start-byte search gives up after this many other bytes, or when its budget's time has
+  // passed, whatever the line carries.
   static constexpr int kMaxSkippedBytes = 4096;
   static constexpr std::size_t kReceiveBufferSize = 280;
   static constexpr std::size_t kFramedBufferSize = 4105;
