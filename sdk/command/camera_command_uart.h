@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "command/mavlink_frame.h"
 #include "command/serial_port.h"
@@ -167,6 +168,9 @@ class CameraCommand_Uart final : public ICameraCommand {
   Outcome _lastFailure = Outcome::Accepted;
   bool _refusal = false;  // the answer parse_answer last read was an acknowledgement refusing
   int _unansweredInARow = 0;
+  // The request send_message is waiting on: only its answer is kept. Unset, parse_answer keeps
+  // any answer.
+  std::optional<uint32_t> _request;
   bool _bprOn = false;
   bool _gainOn = false;
   bool _offsetOn = false;
