@@ -62,7 +62,36 @@ bool answers(uint32_t request, uint32_t answer) {
   return answer == MSG_ID_ACK && !asksForData(request);
 }
 
+// MAVLink channel 0 (its sequence counter and its parser) is shared by every command object in
+// the process: cameras used on different threads take turns on it, briefly.
+std::mutex& channelZero() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 }  // namespace
+
+CameraCommand_Uart::Step::Step(CameraCommand_Uart& command) : _command(command) {
+  {
+    std::lock_guard<std::mutex> lock(_command._callersMutex);
+    ++_command._callers;
+  }
+  _command._turn.lock();
+}
+
+CameraCommand_Uart::Step::~Step() {
+  _command._turn.unlock();
+  // Notified under the lock: once close_channel sees no caller, it may free this object.
+  std::lock_guard<std::mutex> lock(_command._callersMutex);
+  --_command._callers;
+  _command._callersLeft.notify_all();
+}
+
+void CameraCommand_Uart::close_channel() {
+  std::unique_lock<std::mutex> lock(_callersMutex);
+  _callersLeft.wait(lock, [this] { return _callers == 0; });
+  _serialPort = nullptr;
+}
 
 CameraCommand_Uart::CameraCommand_Uart(ICamera* camera, ISerialPort* serialPort,
                                        Configuration* configuration, void* cameraIdentity)
@@ -80,14 +109,18 @@ uint8_t* CameraCommand_Uart::begin_request(uint32_t msgid) {
 }
 
 bool CameraCommand_Uart::exchange(int budget, int* attempts) {
+  const Step step(*this);
   const MavlinkMsgEntry* entry = mavlink_get_msg_entry(_message.msgid);
   int made = 0;
   if (entry == nullptr) {
     if (attempts != nullptr) *attempts = 0;
     return false;
   }
-  finalize_message(&_message, kSystemId, kComponentId, mavlink_get_channel_status(_channel),
-                   entry->min_msg_len, entry->max_msg_len, entry->crc_extra);
+  {
+    const std::lock_guard<std::mutex> channel(channelZero());
+    finalize_message(&_message, kSystemId, kComponentId, mavlink_get_channel_status(_channel),
+                     entry->min_msg_len, entry->max_msg_len, entry->crc_extra);
+  }
   const bool ok = send_message(&_message, budget, &made);
   if (attempts != nullptr) *attempts = made;
   return ok;
@@ -100,6 +133,7 @@ bool CameraCommand_Uart::send_message(MavlinkMessage* message, int budget, int* 
   const uint16_t length = mavlink_msg_to_send_buffer(wire, message);
   const uint32_t request = message->msgid;
 
+  const Step step(*this);
   bool accepted = false;
   bool refused = false;
   bool heard = false;
@@ -107,14 +141,17 @@ bool CameraCommand_Uart::send_message(MavlinkMessage* message, int budget, int* 
   _request = request;
   while (made < kAttempts && !accepted) {
     ++made;
-    mavlink_reset_parse_state(_channel);
     std::unique_ptr<SerialResponse> response;
     if (_serialPort != nullptr) {
       response.reset(_serialPort->sendCommand(wire, length, kMavlinkOverhead, budget));
     }
     _refusal = false;
     heard = heard || (response && response->status == 0);
-    accepted = parse_answer(response.get());
+    {
+      const std::lock_guard<std::mutex> channel(channelZero());
+      mavlink_reset_parse_state(_channel);
+      accepted = parse_answer(response.get());
+    }
     if (accepted && !answers(request, _message.msgid)) {
       SDKLogger(info).GetILogger()
           << "answer to another request : " << std::to_string(_message.msgid);
@@ -128,7 +165,7 @@ bool CameraCommand_Uart::send_message(MavlinkMessage* message, int budget, int* 
   _request.reset();
   if (attempts != nullptr) *attempts = made;
   _lastOutcome = accepted ? Outcome::Accepted : refused ? Outcome::Refused : Outcome::Unanswered;
-  if (!accepted) _lastFailure = _lastOutcome;
+  if (!accepted) _lastFailure = _lastOutcome.load();
   _unansweredInARow = heard ? 0 : _unansweredInARow + 1;
   return accepted;
 }
