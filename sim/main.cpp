@@ -23,7 +23,10 @@ const char* belowRange(const vantorix_sim::Faults& faults, int* floor) {
                 {"--garble-every", faults.garbleEvery, 0},
                 {"--truncate", faults.truncate, -1},
                 {"--delay", faults.delayMs, 0},
-                {"--unplug-after", faults.unplugAfter, -1}};
+                {"--unplug-after", faults.unplugAfter, -1},
+                {"--noise-rate", faults.noiseRate, 0},
+                {"--hold-once", faults.holdOnce, -1},
+                {"--hold-ms", faults.holdMs, 0}};
   for (const auto& check : checks) {
     if (check.value < check.floor) {
       *floor = check.floor;
@@ -64,6 +67,8 @@ int main(int argc, char** argv) {
      "answer the requests of message id ID with ACK result 1 (repeatable)")
     ("noise", po::value<int>(&faults.noise)->default_value(0)->value_name("N"),
      "send N bytes of line noise before each answer")
+    ("noise-rate", po::value<int>(&faults.noiseRate)->default_value(0)->value_name("N"),
+     "send N bytes of line noise a second, never a start byte, answering or not (0: none)")
     ("garble", po::value<int>(&faults.garble)->default_value(0)->value_name("N"),
      "corrupt the checksum of the next N answers")
     ("garble-every", po::value<int>(&faults.garbleEvery)->default_value(0)->value_name("N"),
@@ -76,6 +81,12 @@ int main(int argc, char** argv) {
      "send set requests back instead of acknowledging them")
     ("delay", po::value<int>(&faults.delayMs)->default_value(0)->value_name("MS"),
      "wait MS milliseconds before each answer")
+    ("hold-once", po::value<int>(&faults.holdOnce)->default_value(-1)->value_name("ID"),
+     "hold back the answer to the first request of message id ID; once --hold-ms has passed it "
+     "goes out just ahead of the next answer, as a late answer meeting a later request "
+     "(-1: none)")
+    ("hold-ms", po::value<int>(&faults.holdMs)->default_value(1500)->value_name("MS"),
+     "how long --hold-once holds its answer back")
     ("unplug-after", po::value<int>(&faults.unplugAfter)->default_value(-1)->value_name("N"),
      "after N requests stop answering, remove the link and hang up (-1: never)")
     ("signed", po::bool_switch(&faults.sign),

@@ -152,6 +152,11 @@ void PtyCamera::changeState(const std::function<void(CameraState&)>& change) {
 void PtyCamera::setFaults(const Faults& faults) {
   std::lock_guard<std::mutex> lock(_mutex);
   _faults = faults;
+  // A new setting holds afresh; an answer still held is lost.
+  _holdTaken = false;
+  _holding = false;
+  _held.clear();
+  _heldSentWith = -1;
 }
 
 void PtyCamera::serve() {
@@ -161,8 +166,11 @@ void PtyCamera::serve() {
   std::vector<uint8_t> raw;
   uint8_t buffer[512];
   while (_running && !_unplugged) {
+    const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(sendLineNoise());
+    const timespec timeout{static_cast<time_t>(wait.count() / 1000000000),
+                           static_cast<long>(wait.count() % 1000000000)};
     pollfd pfd{_master, POLLIN, 0};
-    if (::poll(&pfd, 1, kPollMs) <= 0 || !(pfd.revents & POLLIN)) continue;
+    if (::ppoll(&pfd, 1, &timeout, nullptr) <= 0 || !(pfd.revents & POLLIN)) continue;
     const ssize_t n = ::read(_master, buffer, sizeof buffer);
     if (n <= 0) continue;
     if (!atCameraRate()) {
@@ -239,6 +247,9 @@ void PtyCamera::onFrame(const MavlinkMessage& request, std::vector<uint8_t> raw)
     noisy.insert(noisy.end(), out.begin(), out.end());
     out.swap(noisy);
   }
+  bool send = true;
+  holdOrRelease(request, out, &send);
+  if (!send) return;
   if (faults.delayMs > 0 && !sleepUnlessStopped(faults.delayMs)) return;
   writeAll(out);
   if (faults.unplugAfter >= 0 && count >= faults.unplugAfter) {
@@ -294,6 +305,54 @@ void PtyCamera::writeAll(const std::vector<uint8_t>& bytes) {
     }
     done += static_cast<size_t>(n);
   }
+}
+
+void PtyCamera::holdOrRelease(const MavlinkMessage& request, std::vector<uint8_t>& out,
+                              bool* send) {
+  std::lock_guard<std::mutex> lock(_mutex);
+  if (!_holdTaken && _faults.holdOnce == static_cast<int>(request.msgid)) {
+    _holdTaken = true;
+    _holding = true;
+    _held = out;
+    _heldDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(_faults.holdMs);
+    *send = false;
+    return;
+  }
+  if (_holding && std::chrono::steady_clock::now() >= _heldDue) {
+    out.insert(out.begin(), _held.begin(), _held.end());
+    _holding = false;
+    _heldSentWith = static_cast<int>(_requests.size());
+  }
+}
+
+std::chrono::nanoseconds PtyCamera::sendLineNoise() {
+  using clock = std::chrono::steady_clock;
+  int rate = 0;
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    rate = _faults.noiseRate;
+  }
+  const auto now = clock::now();
+  if (rate != _noiseRate) {
+    _noiseRate = rate;
+    _noiseSince = now;
+    _noiseSent = 0;
+  }
+  if (rate <= 0) return std::chrono::milliseconds(kPollMs);
+  const int64_t due =
+      std::chrono::duration_cast<std::chrono::microseconds>(now - _noiseSince).count() * rate /
+      1000000;
+  std::vector<uint8_t> bytes;
+  for (; _noiseSent < due; ++_noiseSent) {
+    bytes.push_back(static_cast<uint8_t>("noise\r\n"[_noiseSent % 7]));
+  }
+  // Noise nobody reads is lost, as on a real line: the write never waits.
+  if (!bytes.empty()) {
+    [[maybe_unused]] const ssize_t n = ::write(_master, bytes.data(), bytes.size());
+  }
+  const auto next = _noiseSince + std::chrono::microseconds((_noiseSent + 1) * 1000000 / rate);
+  return std::clamp<std::chrono::nanoseconds>(next - now, std::chrono::nanoseconds(0),
+                                              std::chrono::milliseconds(kPollMs));
 }
 
 void PtyCamera::wakeUp() {

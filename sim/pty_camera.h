@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -31,6 +32,11 @@ struct Faults {
   // SET_BAUDRATE moves the camera to the new rate. Off, the pseudo-terminal carries bytes at
   // whatever rate the client sets.
   bool matchBaudRate = false;
+  int noiseRate = 0;     // bytes of line noise a second, never a start byte, whatever else is sent
+  // The answer to the first request of this message id (-1: none) is held back holdMs, then goes
+  // out just ahead of the answer to the next request: a late answer meeting a later request.
+  int holdOnce = -1;
+  int holdMs = 1500;
 
   // Answer only the requests with these ids with ACK result 1.
   std::vector<uint32_t> refuseIds;
@@ -67,6 +73,8 @@ class PtyCamera {
   uint32_t lineRate() const;
   bool unplugged() const { return _unplugged; }
   int requestCount() const { return _requestCount; }
+  // How many requests had arrived when the held answer went out (-1 while it has not).
+  int heldAnswerSentWith() const { return _heldSentWith; }
   // The raw frames received so far, in order.
   std::vector<std::vector<uint8_t>> requests() const;
   void withCamera(const std::function<void(SimulatedCamera&)>& action);
@@ -82,6 +90,11 @@ class PtyCamera {
   std::vector<uint8_t> encode(const Answer& answer);
   void writeAll(const std::vector<uint8_t>& bytes);
   void unplug();
+  // Holds back or lets out the answer of the faults' holdOnce; out is the answer to send now.
+  void holdOrRelease(const vantorix_sdk::MavlinkMessage& request, std::vector<uint8_t>& out,
+                     bool* send);
+  // Line noise at the faults' rate, due bytes only; returns the wait until the next byte is due.
+  std::chrono::nanoseconds sendLineNoise();
   // Waits that stop() cuts short: the serving thread may be held by a slow answer or a client
   // that does not read.
   void wakeUp();
@@ -109,6 +122,18 @@ class PtyCamera {
   std::atomic<int> _requestCount{0};
   std::vector<std::vector<uint8_t>> _requests;
   vantorix_sdk::MavlinkStatus _txStatus{};
+
+  // Under _mutex: the held answer and when it may go.
+  bool _holdTaken = false;
+  bool _holding = false;
+  std::vector<uint8_t> _held;
+  std::chrono::steady_clock::time_point _heldDue;
+  std::atomic<int> _heldSentWith{-1};
+
+  // Serving thread only: the noise sent since the rate last changed.
+  int _noiseRate = 0;
+  std::chrono::steady_clock::time_point _noiseSince;
+  int64_t _noiseSent = 0;
 };
 
 }  // namespace vantorix_sim

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 
 #include "command/mavlink_frame.h"
 #include "command/serial_port.h"
@@ -16,7 +20,9 @@ class Configuration;
 //
 // The exchange itself (send_message, parse_answer) lives in camera_command_uart_channel.cpp;
 // the operations in the other camera_command_uart_*.cpp files. Everything runs on the
-// caller's thread; MAVLink channel 0 is process-wide, so one object exchanges at a time.
+// caller's thread. Callers on several threads take turns: each operation holds a Step for its
+// requests, their answers and the cache reads and writes around them, so no exchange of another
+// caller comes in between.
 class CameraCommand_Uart final : public ICameraCommand {
  public:
   static constexpr int kBudget = 500;
@@ -52,6 +58,23 @@ class CameraCommand_Uart final : public ICameraCommand {
   // Exchanges in a row, up to the last one, that got no answer at all (silence, or a line that
   // went away): a refusal or a garbled answer still shows a camera at the other end.
   int unanswered_in_a_row() const { return _unansweredInARow; }
+
+  // Before the camera lets its port go: waits until every caller inside an operation has left
+  // (the camera first abandons the port, so a call in flight fails at its next read), then
+  // drops the port, so that nothing reaches it any more.
+  void close_channel();
+
+  // One caller's turn on the channel, for the length of an operation; operations nest.
+  class Step {
+   public:
+    explicit Step(CameraCommand_Uart& command);
+    ~Step();
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+
+   private:
+    CameraCommand_Uart& _command;
+  };
 
   bool reserved_0() override;
   bool set_camera_parameters() override;
@@ -163,10 +186,20 @@ class CameraCommand_Uart final : public ICameraCommand {
 
   MavlinkMessage _message{};
   uint8_t _channel = 0;
-  Outcome _lastOutcome = Outcome::Unanswered;
-  Outcome _lastFailure = Outcome::Accepted;
+  // Read by the failure helpers on any thread.
+  std::atomic<Outcome> _lastOutcome{Outcome::Unanswered};
+  std::atomic<Outcome> _lastFailure{Outcome::Accepted};
   bool _refusal = false;  // the answer parse_answer last read was an acknowledgement refusing
-  int _unansweredInARow = 0;
+  std::atomic<int> _unansweredInARow{0};
+  // The request send_message is waiting on: only its answer is kept. Unset, parse_answer keeps
+  // any answer.
+  std::optional<uint32_t> _request;
+  // Turns on the channel, and the callers inside an operation (taking or waiting for a turn),
+  // whom close_channel waits for.
+  std::recursive_mutex _turn;
+  std::mutex _callersMutex;
+  std::condition_variable _callersLeft;
+  int _callers = 0;
   bool _bprOn = false;
   bool _gainOn = false;
   bool _offsetOn = false;

@@ -62,7 +62,36 @@ bool answers(uint32_t request, uint32_t answer) {
   return answer == MSG_ID_ACK && !asksForData(request);
 }
 
+// MAVLink channel 0 (its sequence counter and its parser) is shared by every command object in
+// the process: cameras used on different threads take turns on it, briefly.
+std::mutex& channelZero() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 }  // namespace
+
+CameraCommand_Uart::Step::Step(CameraCommand_Uart& command) : _command(command) {
+  {
+    std::lock_guard<std::mutex> lock(_command._callersMutex);
+    ++_command._callers;
+  }
+  _command._turn.lock();
+}
+
+CameraCommand_Uart::Step::~Step() {
+  _command._turn.unlock();
+  // Notified under the lock: once close_channel sees no caller, it may free this object.
+  std::lock_guard<std::mutex> lock(_command._callersMutex);
+  --_command._callers;
+  _command._callersLeft.notify_all();
+}
+
+void CameraCommand_Uart::close_channel() {
+  std::unique_lock<std::mutex> lock(_callersMutex);
+  _callersLeft.wait(lock, [this] { return _callers == 0; });
+  _serialPort = nullptr;
+}
 
 CameraCommand_Uart::CameraCommand_Uart(ICamera* camera, ISerialPort* serialPort,
                                        Configuration* configuration, void* cameraIdentity)
@@ -80,14 +109,18 @@ uint8_t* CameraCommand_Uart::begin_request(uint32_t msgid) {
 }
 
 bool CameraCommand_Uart::exchange(int budget, int* attempts) {
+  const Step step(*this);
   const MavlinkMsgEntry* entry = mavlink_get_msg_entry(_message.msgid);
   int made = 0;
   if (entry == nullptr) {
     if (attempts != nullptr) *attempts = 0;
     return false;
   }
-  finalize_message(&_message, kSystemId, kComponentId, mavlink_get_channel_status(_channel),
-                   entry->min_msg_len, entry->max_msg_len, entry->crc_extra);
+  {
+    const std::lock_guard<std::mutex> channel(channelZero());
+    finalize_message(&_message, kSystemId, kComponentId, mavlink_get_channel_status(_channel),
+                     entry->min_msg_len, entry->max_msg_len, entry->crc_extra);
+  }
   const bool ok = send_message(&_message, budget, &made);
   if (attempts != nullptr) *attempts = made;
   return ok;
@@ -100,20 +133,25 @@ bool CameraCommand_Uart::send_message(MavlinkMessage* message, int budget, int* 
   const uint16_t length = mavlink_msg_to_send_buffer(wire, message);
   const uint32_t request = message->msgid;
 
+  const Step step(*this);
   bool accepted = false;
   bool refused = false;
   bool heard = false;
   int made = 0;
+  _request = request;
   while (made < kAttempts && !accepted) {
     ++made;
-    mavlink_reset_parse_state(_channel);
     std::unique_ptr<SerialResponse> response;
     if (_serialPort != nullptr) {
       response.reset(_serialPort->sendCommand(wire, length, kMavlinkOverhead, budget));
     }
     _refusal = false;
     heard = heard || (response && response->status == 0);
-    accepted = parse_answer(response.get());
+    {
+      const std::lock_guard<std::mutex> channel(channelZero());
+      mavlink_reset_parse_state(_channel);
+      accepted = parse_answer(response.get());
+    }
     if (accepted && !answers(request, _message.msgid)) {
       SDKLogger(info).GetILogger()
           << "answer to another request : " << std::to_string(_message.msgid);
@@ -124,9 +162,10 @@ bool CameraCommand_Uart::send_message(MavlinkMessage* message, int budget, int* 
     // A device that went away will not answer a second or third attempt either.
     if (response && response->status == SerialResponse::kLineGone) break;
   }
+  _request.reset();
   if (attempts != nullptr) *attempts = made;
   _lastOutcome = accepted ? Outcome::Accepted : refused ? Outcome::Refused : Outcome::Unanswered;
-  if (!accepted) _lastFailure = _lastOutcome;
+  if (!accepted) _lastFailure = _lastOutcome.load();
   _unansweredInARow = heard ? 0 : _unansweredInARow + 1;
   return accepted;
 }
@@ -150,8 +189,12 @@ bool CameraCommand_Uart::parse_answer(SerialResponse* response) {
   }
   if (!found || end + 1 != response->bytes.size()) return false;
 
+  // Only the answer to the request in flight is kept: another request's (a late one) is read for
+  // its verdict alone, and send_message turns it away.
+  const bool keep = !_request || answers(*_request, _message.msgid);
   const uint8_t* p = _message.payload;
-  auto regionFrom = [p](Region& region) {
+  auto regionFrom = [p, keep](Region& region) {
+    if (!keep) return;
     region.x1 = get_u16(p, 0);
     region.x2 = get_u16(p, 2);
     region.y1 = get_u16(p, 4);
@@ -163,16 +206,16 @@ bool CameraCommand_Uart::parse_answer(SerialResponse* response) {
       _refusal = get_u8(p, 8) != 0;
       return !_refusal;
     case MSG_ID_8193:
-      _message8193 = get_u32(p, 0);
+      if (keep) _message8193 = get_u32(p, 0);
       return true;
     case MSG_ID_SERIAL_NUMBER:
-      _serialNumber = get_u32(p, 0);
+      if (keep) _serialNumber = get_u32(p, 0);
       return true;
     case MSG_ID_TEST_PATTERN:
-      _testPattern = get_u8(p, 0) != 0;
+      if (keep) _testPattern = get_u8(p, 0) != 0;
       return true;
     case MSG_ID_SENSOR_SERIAL_NUMBER:
-      _sensorSerialNumber = get_u32(p, 0);
+      if (keep) _sensorSerialNumber = get_u32(p, 0);
       return true;
     case MSG_ID_WRITE_CHUNK:
     case MSG_ID_READ_CHUNK:
@@ -182,26 +225,30 @@ bool CameraCommand_Uart::parse_answer(SerialResponse* response) {
     case MSG_ID_TRANSFER_CRC:
       return get_u32(p, 0) == _crc;
     case MSG_ID_SET_BAUDRATE:
-      _cameraBaudRate = get_u32(p, 0);
+      if (keep) _cameraBaudRate = get_u32(p, 0);
       return true;
     case MSG_ID_CAMERA_CHECK:
-      _cameraCheckState = get_u8(p, 0);
+      if (keep) _cameraCheckState = get_u8(p, 0);
       return true;
     case MSG_ID_RESOLUTION:
-      _width = get_u32(p, 0);
-      _height = get_u32(p, 4);
+      if (keep) {
+        _width = get_u32(p, 0);
+        _height = get_u32(p, 4);
+      }
       return true;
     case MSG_ID_SET_POLARITY:
-      _invertedPolarity = get_u8(p, 0) != 0;
+      if (keep) _invertedPolarity = get_u8(p, 0) != 0;
       return true;
     case MSG_ID_NUC_MODE:
-      _nucMode = get_u8(p, 0);
+      if (keep) _nucMode = get_u8(p, 0);
       return true;
     case MSG_ID_STATUS:
-      _clhe = get_u32(p, 0);
-      _gamma = get_u32(p, 4);
-      _nucMode = get_u8(p, 16);
-      _invertedPolarity = get_u8(p, 18) != 0;
+      if (keep) {
+        _clhe = get_u32(p, 0);
+        _gamma = get_u32(p, 4);
+        _nucMode = get_u8(p, 16);
+        _invertedPolarity = get_u8(p, 18) != 0;
+      }
       return true;
     case MSG_ID_ROI0_INCLUSIVE:
       regionFrom(_roi0Inclusive);
@@ -216,12 +263,15 @@ bool CameraCommand_Uart::parse_answer(SerialResponse* response) {
       regionFrom(_roi1Exclusive);
       return true;
     case MSG_ID_ZOOM:
-      _zoomFactor = static_cast<float>(get_u32(p, 0));
-      _zoomXCenter = get_u32(p, 8);
-      _zoomYCenter = get_u32(p, 12);
-      _zoomMethod = get_u8(p, 16);
+      if (keep) {
+        _zoomFactor = static_cast<float>(get_u32(p, 0));
+        _zoomXCenter = get_u32(p, 8);
+        _zoomYCenter = get_u32(p, 12);
+        _zoomMethod = get_u8(p, 16);
+      }
       return true;
     case MSG_ID_SETTINGS:
+      if (!keep) return true;
       if (_configuration != nullptr) {
         _configuration->GSK = static_cast<int32_t>(get_u32(p, 0));
         _configuration->GFID = static_cast<int32_t>(get_u32(p, 4));
@@ -233,72 +283,84 @@ bool CameraCommand_Uart::parse_answer(SerialResponse* response) {
       _bprOn = get_u8(p, 18) != 0;
       return true;
     case MSG_ID_CONTRAST_TYPE:
-      _contrastType = get_u8(p, 0);
+      if (keep) _contrastType = get_u8(p, 0);
       return true;
     case MSG_ID_FIRMWARE_VERSION:
-      _fpgaVersion = get_u16(p, 0);
-      _riscvVersion = get_u16(p, 2);
+      if (keep) {
+        _fpgaVersion = get_u16(p, 0);
+        _riscvVersion = get_u16(p, 2);
+      }
       return true;
     case MSG_ID_HORIZONTAL_FLIP:
-      _horizontalFlip = get_u8(p, 0) != 0;
+      if (keep) _horizontalFlip = get_u8(p, 0) != 0;
       return true;
     case MSG_ID_VERTICAL_FLIP:
-      _verticalFlip = get_u8(p, 0) != 0;
+      if (keep) _verticalFlip = get_u8(p, 0) != 0;
       return true;
     case MSG_ID_COLUMN_CORRECTION:
-      _columnCorrection = get_u8(p, 0) != 0;
+      if (keep) _columnCorrection = get_u8(p, 0) != 0;
       return true;
     case MSG_ID_VIGNETTING_CORRECTION:
-      _vignettingCorrection = get_u8(p, 0) != 0;
+      if (keep) _vignettingCorrection = get_u8(p, 0) != 0;
       return true;
     case MSG_ID_FRAME_RATE:
-      _frameRate = get_u8(p, 0);
+      if (keep) _frameRate = get_u8(p, 0);
       return true;
     case MSG_ID_VIDEO_OUTPUT:
-      _videoOutput = get_u8(p, 0);
+      if (keep) _videoOutput = get_u8(p, 0);
       return true;
     case MSG_ID_EDGE_CORRECTION:
-      _edgeCorrection.gain = get_u32(p, 0);
-      _edgeCorrection.threshold1 = get_u32(p, 4);
-      _edgeCorrection.threshold2 = get_u32(p, 8);
-      _edgeCorrection.type = get_u8(p, 12);
+      if (keep) {
+        _edgeCorrection.gain = get_u32(p, 0);
+        _edgeCorrection.threshold1 = get_u32(p, 4);
+        _edgeCorrection.threshold2 = get_u32(p, 8);
+        _edgeCorrection.type = get_u8(p, 12);
+      }
       return true;
     case MSG_ID_ZOOM_RESOLUTION:
-      _zoomResolutionX = get_u32(p, 0);
-      _zoomResolutionY = get_u32(p, 4);
+      if (keep) {
+        _zoomResolutionX = get_u32(p, 0);
+        _zoomResolutionY = get_u32(p, 4);
+      }
       return true;
     case MSG_ID_COLOR_LUT:
-      _colorLut = get_u32(p, 0);
+      if (keep) _colorLut = get_u32(p, 0);
       return true;
     case MSG_ID_SDI_OUTPUT:
-      _sdiOutput = get_u8(p, 0) != 0;
+      if (keep) _sdiOutput = get_u8(p, 0) != 0;
       return true;
     case MSG_ID_PARALLEL_OUTPUT:
-      _parallelOutput = get_u8(p, 0) != 0;
+      if (keep) _parallelOutput = get_u8(p, 0) != 0;
       return true;
     case MSG_ID_MIPI_OUTPUT:
-      _mipiOutput = get_u8(p, 0) != 0;
+      if (keep) _mipiOutput = get_u8(p, 0) != 0;
       return true;
     case MSG_ID_AHC_GAIN_LIMITATION:
-      _ahcBlackLimit = get_u8(p, 0);
-      _ahcWhiteLimit = get_u8(p, 1);
+      if (keep) {
+        _ahcBlackLimit = get_u8(p, 0);
+        _ahcWhiteLimit = get_u8(p, 1);
+      }
       return true;
     case MSG_ID_LUT_TEMPORAL_FILTER:
-      _lutTemporalFilter = get_u8(p, 0);
+      if (keep) _lutTemporalFilter = get_u8(p, 0);
       return true;
     case MSG_ID_AUX_STATE:
-      _auxState = get_u8(p, 0);
+      if (keep) _auxState = get_u8(p, 0);
       return true;
     case MSG_ID_TEMPERATURE:
-      _fpgaTemperature = static_cast<float>(get_u32(p, 0));
-      _sensorTemperature = static_cast<float>(get_u32(p, 4));
+      if (keep) {
+        _fpgaTemperature = static_cast<float>(get_u32(p, 0));
+        _sensorTemperature = static_cast<float>(get_u32(p, 4));
+      }
       return true;
     case MSG_ID_OPERATING_TIME:
-      _startups = get_u32(p, 0);
-      _operatingMinutes = get_u32(p, 4);
+      if (keep) {
+        _startups = get_u32(p, 0);
+        _operatingMinutes = get_u32(p, 4);
+      }
       return true;
     case MSG_ID_SHUTTER_POSITION:
-      _shutterPosition = get_u8(p, 0);
+      if (keep) _shutterPosition = get_u8(p, 0);
       return true;
     default:
       SDKLogger(info).GetILogger() << "message unknown : " << std::to_string(_message.msgid);

@@ -52,6 +52,7 @@ bool confirmCrc(CameraCommand_Uart& command, int budget, uint32_t crc) {
 
 int CameraCommand_Uart::read_memory(uint32_t address, uint32_t size, uint8_t area_type,
                                     uint8_t* data) {
+  const Step step(*this);
   if (area_type != kReadArea || size == 0 || data == nullptr) return kReadBadArguments;
   std::fill_n(data, size, 0xFF);
 
@@ -83,6 +84,7 @@ int CameraCommand_Uart::read_memory(uint32_t address, uint32_t size, uint8_t are
 
 bool CameraCommand_Uart::write_memory(uint32_t address, uint32_t size, uint8_t area_type,
                                       const uint8_t* data) {
+  const Step step(*this);
   if (area_type != kWriteArea || size == 0 || data == nullptr) return false;
 
   if (!control(*this, _transferBudget, true)) return false;

@@ -90,27 +90,32 @@ double scaled_16_16(float factor) {
 }  // namespace
 
 uint32_t CameraCommand_Uart::get_roi_x1(int type) {
+  const Step step(*this);
   Region* const regions[4] = {&_roi0Inclusive, &_roi0Exclusive, &_roi1Inclusive, &_roi1Exclusive};
   return get_coordinate(*this, type, regions, &Region::x1);
 }
 
 uint32_t CameraCommand_Uart::get_roi_x2(int type) {
+  const Step step(*this);
   Region* const regions[4] = {&_roi0Inclusive, &_roi0Exclusive, &_roi1Inclusive, &_roi1Exclusive};
   return get_coordinate(*this, type, regions, &Region::x2);
 }
 
 uint32_t CameraCommand_Uart::get_roi_y1(int type) {
+  const Step step(*this);
   Region* const regions[4] = {&_roi0Inclusive, &_roi0Exclusive, &_roi1Inclusive, &_roi1Exclusive};
   return get_coordinate(*this, type, regions, &Region::y1);
 }
 
 uint32_t CameraCommand_Uart::get_roi_y2(int type) {
+  const Step step(*this);
   Region* const regions[4] = {&_roi0Inclusive, &_roi0Exclusive, &_roi1Inclusive, &_roi1Exclusive};
   return get_coordinate(*this, type, regions, &Region::y2);
 }
 
 bool CameraCommand_Uart::set_roi_x1(int value, int type, bool roi1_inclusive_on,
                                     bool roi0_exclusive_on, bool roi1_exclusive_on) {
+  const Step step(*this);
   Region* const regions[4] = {&_roi0Inclusive, &_roi0Exclusive, &_roi1Inclusive, &_roi1Exclusive};
   return set_coordinate(*this, value, type,
                         {roi1_inclusive_on, roi0_exclusive_on, roi1_exclusive_on}, regions,
@@ -119,6 +124,7 @@ bool CameraCommand_Uart::set_roi_x1(int value, int type, bool roi1_inclusive_on,
 
 bool CameraCommand_Uart::set_roi_x2(int value, int type, bool roi1_inclusive_on,
                                     bool roi0_exclusive_on, bool roi1_exclusive_on) {
+  const Step step(*this);
   Region* const regions[4] = {&_roi0Inclusive, &_roi0Exclusive, &_roi1Inclusive, &_roi1Exclusive};
   return set_coordinate(*this, value, type,
                         {roi1_inclusive_on, roi0_exclusive_on, roi1_exclusive_on}, regions,
@@ -127,6 +133,7 @@ bool CameraCommand_Uart::set_roi_x2(int value, int type, bool roi1_inclusive_on,
 
 bool CameraCommand_Uart::set_roi_y1(int value, int type, bool roi1_inclusive_on,
                                     bool roi0_exclusive_on, bool roi1_exclusive_on) {
+  const Step step(*this);
   Region* const regions[4] = {&_roi0Inclusive, &_roi0Exclusive, &_roi1Inclusive, &_roi1Exclusive};
   return set_coordinate(*this, value, type,
                         {roi1_inclusive_on, roi0_exclusive_on, roi1_exclusive_on}, regions,
@@ -135,6 +142,7 @@ bool CameraCommand_Uart::set_roi_y1(int value, int type, bool roi1_inclusive_on,
 
 bool CameraCommand_Uart::set_roi_y2(int value, int type, bool roi1_inclusive_on,
                                     bool roi0_exclusive_on, bool roi1_exclusive_on) {
+  const Step step(*this);
   Region* const regions[4] = {&_roi0Inclusive, &_roi0Exclusive, &_roi1Inclusive, &_roi1Exclusive};
   return set_coordinate(*this, value, type,
                         {roi1_inclusive_on, roi0_exclusive_on, roi1_exclusive_on}, regions,
@@ -142,6 +150,7 @@ bool CameraCommand_Uart::set_roi_y2(int value, int type, bool roi1_inclusive_on,
 }
 
 bool CameraCommand_Uart::set_zoom(ZoomParameters* zoom) {
+  const Step step(*this);
   if (zoom == nullptr) return false;
   if (!send_u8(*this, MSG_ID_SET_ZOOM_METHOD, zoom->method)) {
     log_line(error, "Unable to set zoom method");
@@ -174,6 +183,7 @@ bool CameraCommand_Uart::set_zoom(ZoomParameters* zoom) {
 }
 
 bool CameraCommand_Uart::get_zoom(ZoomParameters* zoom) {
+  const Step step(*this);
   if (zoom == nullptr) return false;
   if (!ask(*this, MSG_ID_ZOOM)) return false;
   zoom->factor = _zoomFactor / 65536.0f;
@@ -184,6 +194,7 @@ bool CameraCommand_Uart::get_zoom(ZoomParameters* zoom) {
 }
 
 uint32_t* CameraCommand_Uart::get_zoom_resolution(uint32_t out[2]) {
+  const Step step(*this);
   if (out == nullptr) return nullptr;
   ask(*this, MSG_ID_ZOOM_RESOLUTION);
   out[0] = _zoomResolutionX;
@@ -192,6 +203,7 @@ uint32_t* CameraCommand_Uart::get_zoom_resolution(uint32_t out[2]) {
 }
 
 bool CameraCommand_Uart::set_zoom_resolution(uint32_t x, uint32_t y) {
+  const Step step(*this);
   uint8_t* payload = begin_request(MSG_ID_SET_ZOOM_RESOLUTION);
   put_u32(payload, 0, x);
   put_u32(payload, 4, y);

@@ -31,6 +31,7 @@ uint32_t member_value(const int32_t* member) {
 }  // namespace
 
 bool CameraCommand_Uart::set_camera_parameters() {
+  const Step step(*this);
   const Configuration* c = _configuration;
   // Copies: each setter writes its own member back as it goes.
   const uint32_t gsk = c != nullptr ? static_cast<uint32_t>(c->GSK) : 0;
@@ -48,76 +49,91 @@ bool CameraCommand_Uart::set_camera_parameters() {
 }
 
 uint32_t CameraCommand_Uart::get_gsk() {
+  const Step step(*this);
   ask(*this, MSG_ID_SETTINGS);
   return member_value(_configuration != nullptr ? &_configuration->GSK : nullptr);
 }
 
 bool CameraCommand_Uart::set_gsk(uint32_t value) {
+  const Step step(*this);
   return set_member(*this, MSG_ID_SET_GSK, value,
                     _configuration != nullptr ? &_configuration->GSK : nullptr, "gsk");
 }
 
 bool CameraCommand_Uart::set_gfid(uint32_t value) {
+  const Step step(*this);
   return set_member(*this, MSG_ID_SET_GFID, value,
                     _configuration != nullptr ? &_configuration->GFID : nullptr, "gfid");
 }
 
 bool CameraCommand_Uart::set_gms(uint32_t value) {
+  const Step step(*this);
   return set_member(*this, MSG_ID_SET_GMS, value,
                     _configuration != nullptr ? &_configuration->GMS : nullptr, "gms");
 }
 
 uint32_t CameraCommand_Uart::get_gfid() {
+  const Step step(*this);
   ask(*this, MSG_ID_SETTINGS);
   return member_value(_configuration != nullptr ? &_configuration->GFID : nullptr);
 }
 
 uint32_t CameraCommand_Uart::get_gms() {
+  const Step step(*this);
   ask(*this, MSG_ID_SETTINGS);
   return member_value(_configuration != nullptr ? &_configuration->GMS : nullptr);
 }
 
 uint32_t CameraCommand_Uart::get_integration_time() {
+  const Step step(*this);
   ask(*this, MSG_ID_SETTINGS);
   return member_value(_configuration != nullptr ? &_configuration->TINT : nullptr);
 }
 
 bool CameraCommand_Uart::set_integration_time(uint32_t value) {
+  const Step step(*this);
   return set_member(*this, MSG_ID_SET_INTEGRATION_TIME, value,
                     _configuration != nullptr ? &_configuration->TINT : nullptr,
                     "integration_time");
 }
 
 bool CameraCommand_Uart::is_bpr_enabled() {
+  const Step step(*this);
   ask(*this, MSG_ID_SETTINGS);
   return _bprOn;
 }
 
 bool CameraCommand_Uart::enable_bpr(bool on) {
+  const Step step(*this);
   return set_stored_u8(*this, MSG_ID_ENABLE_BPR, on, _bprOn, "BPR enabled", "Unable to enable BPR");
 }
 
 bool CameraCommand_Uart::is_offset_enabled() {
+  const Step step(*this);
   ask(*this, MSG_ID_SETTINGS);
   return _offsetOn;
 }
 
 bool CameraCommand_Uart::enable_offset(bool on) {
+  const Step step(*this);
   return set_stored_u8(*this, MSG_ID_ENABLE_OFFSET, on, _offsetOn, "OFFSET correction enabled",
                        "Unable to enable OFFSET correction");
 }
 
 bool CameraCommand_Uart::is_gain_enabled() {
+  const Step step(*this);
   ask(*this, MSG_ID_SETTINGS);
   return _gainOn;
 }
 
 bool CameraCommand_Uart::enable_gain(bool on) {
+  const Step step(*this);
   return set_stored_u8(*this, MSG_ID_ENABLE_GAIN, on, _gainOn, "Gain correction enabled",
                        "Unable to enable Gain correction");
 }
 
 bool CameraCommand_Uart::set_baudrate(uint32_t baud, bool permanent) {
+  const Step step(*this);
   uint8_t* payload = begin_request(MSG_ID_SET_BAUDRATE);
   put_u32(payload, 0, baud);
   put_u8(payload, 4, permanent ? 1 : 0);
@@ -137,12 +153,14 @@ bool CameraCommand_Uart::set_image_frequency(uint32_t) {
 }
 
 uint8_t CameraCommand_Uart::get_contrast_type() {
+  const Step step(*this);
   ask(*this, MSG_ID_CONTRAST_TYPE);
   if (_configuration != nullptr) _configuration->contrastType = _contrastType;
   return _contrastType;
 }
 
 bool CameraCommand_Uart::set_contrast_type(uint8_t value) {
+  const Step step(*this);
   const bool sent = send_u8(*this, MSG_ID_SET_CONTRAST_TYPE, value);
   const uint8_t kept = _configuration != nullptr ? _configuration->contrastType : _contrastType;
   if (sent) {

@@ -18,7 +18,8 @@ struct SerialResponse {
 class ISerialPort {
  public:
   virtual ~ISerialPort() = default;
-  // One request/answer exchange in MAVLink 2 framing; budget counts 2 ms start-byte time-outs.
+  // One request/answer exchange in MAVLink 2 framing; the wait for the answer's start byte ends
+  // after budget times 2 ms, whatever the line carries.
   virtual SerialResponse* sendCommand(const uint8_t* bytes, std::size_t length,
                                       std::size_t overhead, int budget) = 0;
   // One timed read of at most count bytes.

@@ -150,7 +150,7 @@ bool SerialPort_Boost::lostOn(const boost::system::error_code& ec) {
 
 bool SerialPort_Boost::read(uint8_t* buffer, std::size_t count, std::size_t* received,
                             int timeoutMs) {
-  if (!_port || _lost) return false;
+  if (!_port || gone()) return false;
   *received = 0;
   bool result = false;
   boost::asio::steady_timer timer(_io);
@@ -182,7 +182,7 @@ bool SerialPort_Boost::readExactly(uint8_t* buffer, std::size_t count, std::size
   using clock = std::chrono::steady_clock;
   const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
   *received = 0;
-  while (*received < count && !_lost) {
+  while (*received < count && !gone()) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
     if (left <= 0) break;
@@ -214,18 +214,24 @@ SerialResponse* SerialPort_Boost::sendCommand(const uint8_t* bytes, std::size_t 
     SDKLogger(info).GetILogger() << "Error sending data over the serial port is not opened";
     return failure();
   }
-  if (_lost) return lineGone();
+  if (gone()) return lineGone();
   purgeAndWrite(bytes, length);
-  if (_lost) return lineGone();
+  if (gone()) return lineGone();
 
   uint8_t buffer[kReceiveBufferSize];
   std::memset(buffer, kFillByte, sizeof buffer);
 
-  int timeouts = 0;
+  // The budget is a time: budget start-byte time-outs of a silent line. Bytes that are not a
+  // start byte do not stretch it, so noise on the line cannot hold the exchange longer.
+  using clock = std::chrono::steady_clock;
+  const auto deadline = clock::now() + std::chrono::milliseconds(budget * kStartByteTimeoutMs);
   int skipped = 0;
   for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now()).count();
+    // Past the deadline one more read takes what has already arrived, without waiting.
+    const int wait = static_cast<int>(std::clamp<decltype(left)>(left, 0, kStartByteTimeoutMs));
     std::size_t n = 0;
-    if (read(buffer, 1, &n, kStartByteTimeoutMs)) {
+    if (read(buffer, 1, &n, wait)) {
       // As hex digits: the raw byte (0xFD is no UTF-8) and a carriage return would make
       // the log a binary file.
       SDKLogger(info).GetILogger() << hexByte(buffer[0]);
@@ -235,9 +241,9 @@ SerialResponse* SerialPort_Boost::sendCommand(const uint8_t* bytes, std::size_t 
         logTimeout();
         return failure();
       }
-    } else if (_lost) {
+    } else if (gone()) {
       return lineGone();
-    } else if (++timeouts >= budget) {
+    } else if (left <= 0) {
       logTimeout();
       return failure();
     }
@@ -245,7 +251,7 @@ SerialResponse* SerialPort_Boost::sendCommand(const uint8_t* bytes, std::size_t 
 
   std::size_t n = 0;
   if (!read(buffer + 1, 1, &n, kLengthByteTimeoutMs)) {
-    if (_lost) return lineGone();
+    if (gone()) return lineGone();
     logTimeout();
     return failure();
   }
@@ -257,7 +263,7 @@ SerialResponse* SerialPort_Boost::sendCommand(const uint8_t* bytes, std::size_t 
   if (wanted > 0 && readExactly(buffer + 2, wanted, &got, kRemainderTimeoutMs)) {
     return new SerialResponse{0, std::vector<uint8_t>(buffer, buffer + 2 + got)};
   }
-  if (_lost) return lineGone();
+  if (gone()) return lineGone();
   logTimeout();
   SDKLogger(info).GetILogger() << "Only received " << std::to_string(2 + got) << " out of "
                                << std::to_string(frameLength) << " bytes";
@@ -270,7 +276,7 @@ SerialResponse* SerialPort_Boost::sendCommandFramed(const uint8_t* bytes, std::s
     SDKLogger(info).GetILogger() << "Error sending data over the serial port is not opened";
     return failure();
   }
-  if (_lost) return lineGone();
+  if (gone()) return lineGone();
   purgeAndWrite(bytes, length);
   std::vector<uint8_t> buffer(kFramedBufferSize, kFillByte);
   uint8_t trailer[kFramedTrailerLen];

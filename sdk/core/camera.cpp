@@ -108,6 +108,10 @@ bool Camera::create(const char*, const char*) {
 }
 
 bool Camera::deleteSerialPort() {
+  // Callers of the command object on other threads go first: the call in flight fails at its
+  // next read, and the port closes only once every caller has left.
+  if (_serialPort) _serialPort->abandon();
+  if (_cameraCommand) _cameraCommand->close_channel();
   if (_serialPort) {
     _serialPort->close();
     _serialPort.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <mutex>
 
 #include "command/camera_command_uart.h"
 
@@ -58,6 +59,12 @@ struct CameraCommandUartProbe {
   void setCrc(uint32_t crc) { c._crc = crc; }
   void setTransferBudget(int budget) { c._transferBudget = budget; }
   const MavlinkMessage& message() const { return c._message; }
+  // Steps alive: callers inside an operation, taking or waiting for their turn, one for each
+  // level of nesting.
+  int steps() const {
+    std::lock_guard<std::mutex> lock(c._callersMutex);
+    return c._callers;
+  }
 
   // Every cache the constructor does not set, summed: zero before the first good answer.
   double otherCachesSum() const {

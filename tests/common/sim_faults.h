@@ -62,4 +62,18 @@ inline Faults switchedOff(int afterRequests) {
   return f;
 }
 
+// A line that carries noise at this many bytes a second, never a start byte, whatever the
+// camera (set up by f) does.
+inline Faults noisyLine(int bytesPerSecond, Faults f = {}) {
+  f.noiseRate = bytesPerSecond;
+  return f;
+}
+// The answer to the first request of msgid comes ms late, just ahead of a later request's.
+inline Faults holdingOnce(uint32_t msgid, int ms) {
+  Faults f;
+  f.holdOnce = static_cast<int>(msgid);
+  f.holdMs = ms;
+  return f;
+}
+
 }  // namespace vantorix_test

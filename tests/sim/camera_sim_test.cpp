@@ -118,7 +118,8 @@ TEST(SimProgram, HelpDocumentsEveryOption) {
   EXPECT_EQ(status, 0);
   for (const char* option :
        {"--link", "--silent", "--refuse", "--noise", "--garble", "--truncate", "--echo", "--delay",
-        "--unplug-after", "--signed", "--garble-every", "--bad-crc", "--baud"}) {
+        "--unplug-after", "--signed", "--garble-every", "--bad-crc", "--baud", "--noise-rate",
+        "--hold-once", "--hold-ms"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_FALSE(std::filesystem::exists("/tmp/vantorix-never-made"));
@@ -156,6 +157,26 @@ TEST(SimProgram, FaultOptionsReachTheCamera) {
   for (int i = 0; i < 300 && std::filesystem::exists(unplugging.link()); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(std::filesystem::exists(unplugging.link()));
+
+  // A silent camera on a noisy line: the port reads the noise and no answer.
+  vantorix_test::LogCapture log;
+  SimProcess noisy({"--silent", "--noise-rate", "1000"});
+  Client third(noisy.link());
+  EXPECT_FALSE(third.send(MSG_ID_CAMERA_CHECK));
+  EXPECT_GT(log.count("6E"), 0);  // the 'n' of "noise"
+
+  // One answer held back: it comes along with the first answer after its time, and is turned
+  // away there.
+  SimProcess holding({"--hold-once", std::to_string(MSG_ID_RESOLUTION), "--hold-ms", "1000"});
+  Client fourth(holding.link());
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_TRUE(fourth.send(MSG_ID_RESOLUTION, {}, &attempts));
+  EXPECT_EQ(attempts, 2);
+  std::this_thread::sleep_until(asked + std::chrono::milliseconds(1100));
+  log.clear();
+  EXPECT_TRUE(fourth.send(MSG_ID_CAMERA_CHECK, {}, &attempts));
+  EXPECT_EQ(attempts, 2);
+  EXPECT_EQ(log.count("answer to another request : " + std::to_string(MSG_ID_RESOLUTION)), 1);
 }
 
 // Each option below the least value its help allows is a usage error: nothing is linked.
@@ -167,7 +188,10 @@ TEST(SimProgram, OptionsBelowTheirRangeAreUsageErrors) {
                                                         {"--garble", "-1"},
                                                         {"--garble-every", "-1"},
                                                         {"--truncate", "-2"},
-                                                        {"--unplug-after", "-2"}}) {
+                                                        {"--unplug-after", "-2"},
+                                                        {"--noise-rate", "-1"},
+                                                        {"--hold-once", "-2"},
+                                                        {"--hold-ms", "-1"}}) {
     SCOPED_TRACE(option);
     int status = 0;
     // Bounded: a simulator that takes the value runs until it is stopped.
@@ -180,7 +204,8 @@ TEST(SimProgram, OptionsBelowTheirRangeAreUsageErrors) {
   }
   // The floors themselves are taken.
   SimProcess floors({"--noise", "0", "--delay", "0", "--garble", "0", "--garble-every", "0",
-                     "--truncate", "-1", "--unplug-after", "-1"});
+                     "--truncate", "-1", "--unplug-after", "-1", "--noise-rate", "0", "--hold-once",
+                     "-1", "--hold-ms", "0"});
   Client client(floors.link());
   EXPECT_TRUE(client.send(MSG_ID_CAMERA_CHECK));
 }

@@ -28,6 +28,21 @@ struct ZoomParameters {
 
 // The camera's command set, one operation per command. Clients are compiled against this
 // slot order. Objects are owned by the camera and never deleted through this interface.
+//
+// Threads: a command object may be called from several threads. Its calls take turns, each one
+// alone from its first request to its last answer and to what it reads or stores, so every call
+// gets its own answer; a call that finds another in flight waits for it to end (each ends within
+// its own time bound: about three seconds against a silent camera, longer for request_nuc and
+// the memory transfers). lastExchangeAccepted and unansweredExchangesInARow report the object's
+// latest exchanges, whichever thread made them. Command objects of different cameras may be
+// used on different threads at once. The calls store GSK, GFID, GMS, TINT and contrastType in
+// the process's one Configuration on the caller's thread: no other thread may read or store
+// those members while such a call is in flight, a call on another camera's object included.
+//
+// Deletion: the command object must not be used after its camera is deleted, and no call may
+// start once IVantorixSdk::deleteCamera has begun. Calls already inside the object when another
+// thread deletes the camera fail at once (the one waiting for an answer within half a second)
+// and return before deleteCamera does.
 class VANTORIX_SDK_API ICameraCommand {
  public:
   virtual bool reserved_0() = 0;

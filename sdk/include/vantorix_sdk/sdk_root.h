@@ -28,6 +28,8 @@ class VANTORIX_SDK_API IVantorixSdk {
   virtual int reserved_8() = 0;
   virtual ICamera* createCamera() = 0;
   virtual ICamera* createCameraForDevice(const char* macAddress, const char* ipAddress) = 0;
+  // Calls of the camera's command object in flight on other threads fail and return first (see
+  // ICameraCommand); nothing the camera handed out may be used afterwards.
   virtual bool deleteCamera(ICamera*& camera) = 0;
 };
 

@@ -1,0 +1,60 @@
+// A camera switched off at the end of a noisy cable: bytes that are never a start byte must not
+// hold a command longer than silence does.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "camera_channel_fixture.h"
+#include "sim_faults.h"
+
+namespace vantorix_test {
+namespace {
+
+using vantorix_sdk::CameraCommand_Uart;
+using vantorix_sdk::ICameraCommand;
+
+class NoisyLineTest : public CameraChannelTest {};
+
+TEST_F(NoisyLineTest, ASilentCameraFailsAsSoonAsOnACleanLine) {
+  struct Case {
+    int bytesPerSecond;
+    const char* operation;
+    std::function<void(ICameraCommand&)> call;
+  };
+  const std::vector<Case> cases = {
+      {300, "get_gsk", [](ICameraCommand& c) { c.get_gsk(); }},
+      {700, "get_gsk", [](ICameraCommand& c) { c.get_gsk(); }},
+      {700, "set_gsk", [](ICameraCommand& c) { EXPECT_FALSE(c.set_gsk(2170000)); }},
+      {1500, "get_temperature",
+       [](ICameraCommand& c) {
+         float out[2] = {};
+         EXPECT_FALSE(c.get_temperature(out));
+       }},
+  };
+  using std::chrono::milliseconds;
+  const int attempts = CameraCommand_Uart::kAttempts;
+  const int budgetMs = CameraCommand_Uart::kBudget * 2;  // 2 ms a start-byte time-out
+  // What the attempts may take on a clean line: each its whole start-byte budget, the length
+  // byte's 100 ms and the rest's 500 ms; and a second more for a loaded machine.
+  const milliseconds bound(attempts * (budgetMs + 100 + 500) + 1000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytesPerSecond) + " bytes/s, " + c.operation);
+    startCamera(noisyLine(c.bytesPerSecond, silent()));
+    log.clear();
+    const auto start = std::chrono::steady_clock::now();
+    c.call(*command);
+    const auto took =
+        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LE(took.count(), bound.count());
+    EXPECT_GE(took.count(), attempts * budgetMs);  // each attempt waited out its budget
+    EXPECT_EQ(camera->requestCount(), attempts);
+    EXPECT_EQ(log.count("Timeout"), attempts);
+    EXPECT_GT(log.count("6E"), 0) << "no noise reached the port";  // the 'n' of "noise"
+  }
+}
+
+}  // namespace
+}  // namespace vantorix_test
