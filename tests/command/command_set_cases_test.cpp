@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -249,6 +250,46 @@ TEST(CommandSetEndToEnd, RootCameraAndCameraProgram) {
       skipped += line.substr(17) + " ";
   }
   EXPECT_NE(skipped.find("6E 6F 69 73 65 0D 0A FD "), std::string::npos) << skipped;
+}
+
+// The port's speed and the values set_camera_parameters sends come from the configuration that
+// init loads: before init no command object is made and nothing reaches the camera; after it,
+// the file's values do.
+TEST(CommandSetEndToEnd, NothingReachesTheCameraBeforeInit) {
+  vantorix_sim::PtyCamera sim;
+  ASSERT_TRUE(sim.open());
+  sim.start();
+  vantorix_test::TempWorkdir folder;
+  std::filesystem::copy_file(
+      std::filesystem::path(VANTORIX_REPO_ROOT) / "config" / "configuration.ini",
+      folder.path() / "configuration.ini");
+  const std::string port = sim.slavePath();
+  EXPECT_EQ(0, vantorix_test::runInFreshProcess(folder.path(), [&port] {
+              IVantorixSdk* root = VantorixSdk::get_instance();
+              ICamera* camera = root->createCamera();
+              {
+                vantorix_test::LogCapture log;
+                if (ICameraCommand* early = camera->createCameraCommand(port.c_str())) {
+                  early->set_camera_parameters();
+                  return 1;
+                }
+                const std::string refusal =
+                    "Cannot open the command channel before init: configuration.ini is not loaded";
+                if (log.lines() != std::vector<std::string>{refusal}) return 2;
+              }
+              root->init();
+              ICameraCommand* command = camera->createCameraCommand(port.c_str());
+              if (command == nullptr) return 3;
+              if (!command->set_camera_parameters()) return 4;
+              root->deleteCamera(camera);
+              return 0;
+            }));
+  std::vector<Request> sent;
+  for (const Bytes& frame : sim.requests()) sent.push_back(decode(frame));
+  EXPECT_EQ(sent, (std::vector<Request>{
+                      req(MSG_ID_SET_GSK, le32(2170000)), req(MSG_ID_SET_GFID, le32(2130000)),
+                      req(MSG_ID_SET_GMS, le32(2048)), req(MSG_ID_SET_INTEGRATION_TIME, le32(623)),
+                      req(MSG_ID_SET_HORIZONTAL_FLIP, {0})}));
 }
 
 }  // namespace
