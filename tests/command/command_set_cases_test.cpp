@@ -314,32 +314,35 @@ TEST(CommandSetEndToEnd, RootCameraAndCameraProgram) {
 TEST(CommandSetEndToEnd, NothingReachesTheCameraBeforeInit) {
   vantorix_sim::PtyCamera sim;
   ASSERT_TRUE(sim.open());
-  sim.start();
   vantorix_test::TempWorkdir folder;
   std::filesystem::copy_file(
       std::filesystem::path(VANTORIX_REPO_ROOT) / "config" / "configuration.ini",
       folder.path() / "configuration.ini");
   const std::string port = sim.slavePath();
-  EXPECT_EQ(0, vantorix_test::runInFreshProcess(folder.path(), [&port] {
-              IVantorixSdk* root = VantorixSdk::get_instance();
-              ICamera* camera = root->createCamera();
-              {
-                vantorix_test::LogCapture log;
-                if (ICameraCommand* early = camera->createCameraCommand(port.c_str())) {
-                  early->set_camera_parameters();
-                  return 1;
-                }
-                const std::string refusal =
-                    "Cannot open the command channel before init: configuration.ini is not loaded";
-                if (log.lines() != std::vector<std::string>{refusal}) return 2;
-              }
-              root->init();
-              ICameraCommand* command = camera->createCameraCommand(port.c_str());
-              if (command == nullptr) return 3;
-              if (!command->set_camera_parameters()) return 4;
-              root->deleteCamera(camera);
-              return 0;
-            }));
+  // The camera's thread starts after the fork: a child must not inherit a lock another thread
+  // holds.
+  const pid_t child = vantorix_test::startInFreshProcess(folder.path(), [&port] {
+    IVantorixSdk* root = VantorixSdk::get_instance();
+    ICamera* camera = root->createCamera();
+    {
+      vantorix_test::LogCapture log;
+      if (ICameraCommand* early = camera->createCameraCommand(port.c_str())) {
+        early->set_camera_parameters();
+        return 1;
+      }
+      const std::string refusal =
+          "Cannot open the command channel before init: configuration.ini is not loaded";
+      if (log.lines() != std::vector<std::string>{refusal}) return 2;
+    }
+    root->init();
+    ICameraCommand* command = camera->createCameraCommand(port.c_str());
+    if (command == nullptr) return 3;
+    if (!command->set_camera_parameters()) return 4;
+    root->deleteCamera(camera);
+    return 0;
+  });
+  sim.start();
+  EXPECT_EQ(0, vantorix_test::waitFreshProcess(child));
   std::vector<Request> sent;
   for (const Bytes& frame : sim.requests()) sent.push_back(decode(frame));
   EXPECT_EQ(sent, (std::vector<Request>{
