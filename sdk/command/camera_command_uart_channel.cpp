@@ -369,8 +369,9 @@ bool CameraCommand_Uart::parse_answer(SerialResponse* response) {
 }
 
 // Only the library's own command object keeps track of its exchanges; any other is taken at its
-// word.
+// word. A null one, as a failed createCameraCommand gives, has had nothing accepted.
 bool lastExchangeAccepted(const ICameraCommand* command) {
+  if (command == nullptr) return false;
   const auto* own = dynamic_cast<const CameraCommand_Uart*>(command);
   return own == nullptr || own->last_exchange_outcome() == CameraCommand_Uart::Outcome::Accepted;
 }

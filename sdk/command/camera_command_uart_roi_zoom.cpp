@@ -1,5 +1,6 @@
 // Regions of interest of the look-up table, zoom and zoom output resolution.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -60,6 +61,13 @@ bool set_coordinate(CameraCommand_Uart& command, int value, int type, RegionSwit
                     Region* const (&regions)[4], uint32_t Region::*coordinate,
                     const char* coordinateName) {
   if (!known_type(type)) return false;
+  const std::string what = std::string(kRegionMessages[type].name) + " " + coordinateName;
+  // The camera's field is 16 bits wide: a value outside it would arrive wrapped round.
+  if (value < 0 || value > std::numeric_limits<uint16_t>::max()) {
+    log_line(error,
+             "Unable to set " + what + ": " + std::to_string(value) + " is outside 0 to 65535");
+    return false;
+  }
   // A switched-off region goes to the camera with the coordinate at 0.
   const uint16_t sent = switches.on(type) ? static_cast<uint16_t>(value) : 0;
   Region next = *regions[type];
@@ -69,7 +77,6 @@ bool set_coordinate(CameraCommand_Uart& command, int value, int type, RegionSwit
   put_u16(payload, 2, static_cast<uint16_t>(next.x2));
   put_u16(payload, 4, static_cast<uint16_t>(next.y1));
   put_u16(payload, 6, static_cast<uint16_t>(next.y2));
-  const std::string what = std::string(kRegionMessages[type].name) + " " + coordinateName;
   if (!command.exchange()) {
     log_line(error, "Unable to set " + what);
     return false;
@@ -79,11 +86,17 @@ bool set_coordinate(CameraCommand_Uart& command, int value, int type, RegionSwit
   return true;
 }
 
-// The zoom factor in 16.16 fixed point, kept within the wire's unsigned 32-bit field: a
-// negative or not-a-number factor counts as 0, one beyond the field as its largest value.
+// Whether the factor reaches the wire as a positive 16.16 value: not a NaN, an infinity, zero,
+// a negative number, or one so small that it truncates to 0.
+bool positive_16_16(float factor) {
+  const double scaled = static_cast<double>(factor) * 65536.0;
+  return std::isfinite(scaled) && scaled >= 1.0;
+}
+
+// The zoom factor in 16.16 fixed point, kept within the wire's unsigned 32-bit field: one beyond
+// the field counts as its largest value.
 double scaled_16_16(float factor) {
   const double scaled = static_cast<double>(factor) * 65536.0;
-  if (!(scaled > 0.0)) return 0.0;
   return std::min(scaled, static_cast<double>(std::numeric_limits<uint32_t>::max()));
 }
 
@@ -152,6 +165,13 @@ bool CameraCommand_Uart::set_roi_y2(int value, int type, bool roi1_inclusive_on,
 bool CameraCommand_Uart::set_zoom(ZoomParameters* zoom) {
   const Step step(*this);
   if (zoom == nullptr) return false;
+  if (!positive_16_16(zoom->factor)) {
+    char factorText[64];
+    std::snprintf(factorText, sizeof factorText, "%g", static_cast<double>(zoom->factor));
+    log_line(error, std::string("Unable to set zoom: factor ") + factorText +
+                        " is not a finite number of at least 1/65536");
+    return false;
+  }
   if (!send_u8(*this, MSG_ID_SET_ZOOM_METHOD, zoom->method)) {
     log_line(error, "Unable to set zoom method");
     return false;

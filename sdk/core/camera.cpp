@@ -5,6 +5,7 @@
 
 #include "command/camera_command_uart.h"
 #include "command/serial_port_boost.h"
+#include "core/vantorix_sdk_impl.h"
 #include "vantorix_sdk/logging.h"
 
 namespace vantorix_sdk {
@@ -93,6 +94,13 @@ void Camera::unregisterAllObservers() {
 ICameraCommand* Camera::createCameraCommand(const char* portName) {
   if (_cameraCommand) return _cameraCommand.get();
   if (portName == nullptr) return nullptr;
+  // Before init the configuration is all zero: the port would open at speed 0 and
+  // set_camera_parameters would send zeros to the camera.
+  if (!libraryInitialised()) {
+    SDKLogger(error).GetILogger()
+        << "Cannot open the command channel before init: configuration.ini is not loaded";
+    return nullptr;
+  }
   _serialPort = std::make_shared<SerialPort_Boost>(this, portName, _configuration);
   if (!_serialPort->open()) return nullptr;
   _cameraCommand = std::make_shared<CameraCommand_Uart>(this, _serialPort.get(), _configuration,

@@ -1,6 +1,8 @@
 #include "core/vantorix_sdk_impl.h"
 
+#include <atomic>
 #include <boost/log/trivial.hpp>
+#include <mutex>
 
 #include "core/boost_logger.h"
 #include "core/configuration_manager.h"
@@ -10,8 +12,12 @@
 namespace vantorix_sdk {
 
 namespace {
-// Made on the first call and kept for the life of the process.
+// Made on the first call and kept for the life of the process. Threads that ask at once all
+// wait for the one that makes it.
 VantorixSdkImpl* g_root = nullptr;
+std::once_flag g_rootMade;
+// Set once init has loaded the configuration: before that every value in it is zero.
+std::atomic<bool> g_initialised{false};
 }  // namespace
 
 IVantorixSdk::IVantorixSdk() = default;
@@ -19,13 +25,17 @@ IVantorixSdk::IVantorixSdk(const IVantorixSdk&) = default;
 IVantorixSdk::~IVantorixSdk() {}
 
 IVantorixSdk* VantorixSdk::get_instance() {
-  if (g_root == nullptr) {
+  std::call_once(g_rootMade, [] {
     auto* root = new VantorixSdkImpl();
     root->_devicesInfoList = new DevicesInfoList();
     root->_configurationManager = new ConfigurationManager();
     g_root = root;
-  }
+  });
   return g_root;
+}
+
+bool libraryInitialised() {
+  return g_initialised.load();
 }
 
 VantorixSdkImpl::VantorixSdkImpl() = default;
@@ -43,6 +53,7 @@ bool VantorixSdkImpl::init() {
   _configurationManager->load();
   if (_configurationManager->validate(*_configurationManager->getConfiguration()))
     _configurationManager->save(*_configurationManager->getConfiguration());
+  g_initialised = true;
   return false;
 }
 

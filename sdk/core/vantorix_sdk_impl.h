@@ -31,4 +31,7 @@ class VantorixSdkImpl : public IVantorixSdk {
   IDevicesInfoList* _devicesInfoList = nullptr;
 };
 
+// Whether init has run once in this process, so that the configuration holds loaded values.
+bool libraryInitialised();
+
 }  // namespace vantorix_sdk

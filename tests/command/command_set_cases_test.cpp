@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -122,10 +124,8 @@ TEST_F(CommandCaseTest, ZoomFactorOnTheWire) {
   const Case cases[] = {
       {1.5f, 98304, "Zoom factor=98304.000000"},
       {1.3f, 85196, "Zoom factor=85196.796875"},  // truncated, not rounded
-      {0.0f, 0, "Zoom factor=0.000000"},
-      {-2.0f, 0, "Zoom factor=0.000000"},
+      {1.0f / 65536, 1, "Zoom factor=1.000000"},  // the smallest the field carries
       {1e6f, std::numeric_limits<uint32_t>::max(), "Zoom factor=4294967296.000000"},
-      {std::nanf(""), 0, "Zoom factor=0.000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.factor);
@@ -139,6 +139,63 @@ TEST_F(CommandCaseTest, ZoomFactorOnTheWire) {
     EXPECT_EQ(get_u32(sent[1].payload.data(), 4), c.wire);
     EXPECT_EQ(logged().at(1), inf(c.logged));
   }
+}
+
+// An argument the camera's field cannot carry is refused before anything is sent: one error line
+// and false, the camera and the values kept as they were.
+TEST_F(CommandCaseTest, ArgumentsOutsideTheFieldAreRefusedUnsent) {
+  open();
+  struct Case {
+    const char* name;
+    std::function<bool(ICameraCommand&)> call;
+    std::string logged;
+  };
+  auto zoom = [](float factor) {
+    return [factor](ICameraCommand& c) {
+      ZoomParameters z{factor, 320, 240, 1};
+      return c.set_zoom(&z);
+    };
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"x1 -5", [](ICameraCommand& c) { return c.set_roi_x1(-5, 0, true, true, true); },
+       "Unable to set ROI0_INCLUSIVE X1: -5 is outside 0 to 65535"},
+      {"x2 70000", [](ICameraCommand& c) { return c.set_roi_x2(70000, 1, true, true, true); },
+       "Unable to set ROI0_EXCLUSIVE X2: 70000 is outside 0 to 65535"},
+      {"y1 65536", [](ICameraCommand& c) { return c.set_roi_y1(65536, 2, true, true, true); },
+       "Unable to set ROI1_INCLUSIVE Y1: 65536 is outside 0 to 65535"},
+      // Refused also while the region is switched off, when 0 would go instead.
+      {"y2 min, off",
+       [](ICameraCommand& c) {
+         return c.set_roi_y2(std::numeric_limits<int>::min(), 3, true, true, false);
+       },
+       "Unable to set ROI1_EXCLUSIVE Y2: -2147483648 is outside 0 to 65535"},
+      {"zoom nan", zoom(std::nanf("")),
+       "Unable to set zoom: factor nan is not a finite number of at least 1/65536"},
+      {"zoom -2", zoom(-2.0f),
+       "Unable to set zoom: factor -2 is not a finite number of at least 1/65536"},
+      {"zoom 0", zoom(0.0f),
+       "Unable to set zoom: factor 0 is not a finite number of at least 1/65536"},
+      {"zoom inf", zoom(inf),
+       "Unable to set zoom: factor inf is not a finite number of at least 1/65536"},
+      {"zoom -inf", zoom(-inf),
+       "Unable to set zoom: factor -inf is not a finite number of at least 1/65536"},
+      {"zoom tiny", zoom(1e-6f),
+       "Unable to set zoom: factor 1e-06 is not a finite number of at least 1/65536"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    EXPECT_FALSE(c.call(*command));
+    EXPECT_EQ(logged(), (Lines{err(c.logged)}));
+  }
+  EXPECT_TRUE(link.requestsSince(0).empty());
+  EXPECT_EQ(probe().zoomMethod(), 0u);
+
+  // The edges of the field go through, with the region's stored coordinates beside them.
+  ASSERT_TRUE(command->set_roi_x2(65535, 0, false, false, false));
+  ASSERT_TRUE(command->set_roi_x1(0, 0, false, false, false));
+  EXPECT_EQ(link.requestsSince(0).back(), req(MSG_ID_SET_ROI0_INCLUSIVE, u16s({0, 65535, 0, 0})));
 }
 
 // A failed read gives the last value known: from the camera's last answer or from the last
@@ -249,6 +306,49 @@ TEST(CommandSetEndToEnd, RootCameraAndCameraProgram) {
       skipped += line.substr(17) + " ";
   }
   EXPECT_NE(skipped.find("6E 6F 69 73 65 0D 0A FD "), std::string::npos) << skipped;
+}
+
+// The port's speed and the values set_camera_parameters sends come from the configuration that
+// init loads: before init no command object is made and nothing reaches the camera; after it,
+// the file's values do.
+TEST(CommandSetEndToEnd, NothingReachesTheCameraBeforeInit) {
+  vantorix_sim::PtyCamera sim;
+  ASSERT_TRUE(sim.open());
+  vantorix_test::TempWorkdir folder;
+  std::filesystem::copy_file(
+      std::filesystem::path(VANTORIX_REPO_ROOT) / "config" / "configuration.ini",
+      folder.path() / "configuration.ini");
+  const std::string port = sim.slavePath();
+  // The camera's thread starts after the fork: a child must not inherit a lock another thread
+  // holds.
+  const pid_t child = vantorix_test::startInFreshProcess(folder.path(), [&port] {
+    IVantorixSdk* root = VantorixSdk::get_instance();
+    ICamera* camera = root->createCamera();
+    {
+      vantorix_test::LogCapture log;
+      if (ICameraCommand* early = camera->createCameraCommand(port.c_str())) {
+        early->set_camera_parameters();
+        return 1;
+      }
+      const std::string refusal =
+          "Cannot open the command channel before init: configuration.ini is not loaded";
+      if (log.lines() != std::vector<std::string>{refusal}) return 2;
+    }
+    root->init();
+    ICameraCommand* command = camera->createCameraCommand(port.c_str());
+    if (command == nullptr) return 3;
+    if (!command->set_camera_parameters()) return 4;
+    root->deleteCamera(camera);
+    return 0;
+  });
+  sim.start();
+  EXPECT_EQ(0, vantorix_test::waitFreshProcess(child));
+  std::vector<Request> sent;
+  for (const Bytes& frame : sim.requests()) sent.push_back(decode(frame));
+  EXPECT_EQ(sent, (std::vector<Request>{
+                      req(MSG_ID_SET_GSK, le32(2170000)), req(MSG_ID_SET_GFID, le32(2130000)),
+                      req(MSG_ID_SET_GMS, le32(2048)), req(MSG_ID_SET_INTEGRATION_TIME, le32(623)),
+                      req(MSG_ID_SET_HORIZONTAL_FLIP, {0})}));
 }
 
 }  // namespace

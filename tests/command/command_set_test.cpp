@@ -604,14 +604,13 @@ std::vector<Row> rows() {
                           {"0 0 0 0 0", {err("Unable to set ROI1_EXCLUSIVE Y2")}}),
                       threeTimes({req(MSG_ID_ROI1_EXCLUSIVE),
                                   req(MSG_ID_SET_ROI1_EXCLUSIVE, u16s({0, 0, 0, 300}))})),
-      row("set_roi_x1_cut_to_16_bits",
-          [](Ctx& c) {
-            const bool ok = c.api.set_roi_x1(65536 + 12, 0, false, false, false);
-            return join(ok, region(c.probe.roi0Inclusive()));
-          },
-          {req(MSG_ID_SET_ROI0_INCLUSIVE, u16s({12}))},
-          {"1 12 0 0 0", {inf("ROI0_INCLUSIVE X1=12")}},
-          {"0 0 0 0 0", {err("Unable to set ROI0_INCLUSIVE X1")}}),
+      // Beyond the 16-bit field: refused, where it would arrive wrapped round to 12.
+      local("set_roi_x1_beyond_16_bits",
+            [](Ctx& c) {
+              const bool ok = c.api.set_roi_x1(65536 + 12, 0, false, false, false);
+              return join(ok, region(c.probe.roi0Inclusive()));
+            },
+            {"0 0 0 0 0", {err("Unable to set ROI0_INCLUSIVE X1: 65548 is outside 0 to 65535")}}),
       local("set_roi_y2_type7",
             [](Ctx& c) { return text(c.api.set_roi_y2(10, 7, true, true, true)); }, {"0", {}}),
       setter(

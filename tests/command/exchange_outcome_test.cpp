@@ -64,5 +64,11 @@ TEST_F(ExchangeOutcomeTest, ALineGoneIsNoAnswer) {
   EXPECT_EQ(unansweredExchangesInARow(command.get()), 2);
 }
 
+// A failed createCameraCommand gives null: nothing was accepted, and no exchange was made.
+TEST(ExchangeOutcome, NoCommandObjectHasNothingAccepted) {
+  EXPECT_FALSE(lastExchangeAccepted(nullptr));
+  EXPECT_EQ(unansweredExchangesInARow(nullptr), 0);
+}
+
 }  // namespace
 }  // namespace vantorix_test

@@ -23,6 +23,7 @@
 #include "core/configuration_manager.h"
 #include "fresh_process.h"
 #include "imaging/correction_file_writer.h"
+#include "initialised_root.h"
 #include "log_capture.h"
 #include "pty_camera.h"
 #include "sim_faults.h"
@@ -356,7 +357,7 @@ std::chrono::milliseconds bound(int requests, int budget, int delayMs) {
 class FaultMatrixTest : public ::testing::TestWithParam<Row> {
  protected:
   void SetUp() override {
-    _config = VantorixSdk::get_instance()->getConfiguration();
+    _config = vantorix_test::initialisedRoot()->getConfiguration();
     seed(*_config);
     plug(std::make_unique<PtyCamera>());
   }

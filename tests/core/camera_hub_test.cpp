@@ -2,7 +2,9 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/camera.h"
@@ -36,6 +38,41 @@ struct CountingObserver : IObserver<ImageData> {
 
 }  // namespace
 
+// Threads that ask for the root at the same first moment all get the one root, with its one
+// configuration. Each run is a process of its own, where no root exists yet.
+TEST(SdkRoot, OneRootWhicheverThreadsAskFirst) {
+  constexpr int kRuns = 10;
+  constexpr int kThreads = 8;
+  vantorix_test::TempWorkdir folder;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(0, vantorix_test::runInFreshProcess(folder.path(), [] {
+                std::atomic<int> waiting{0};
+                std::atomic<bool> go{false};
+                IVantorixSdk* roots[kThreads] = {};
+                Configuration* configurations[kThreads] = {};
+                std::vector<std::thread> threads;
+                for (int i = 0; i < kThreads; ++i) {
+                  threads.emplace_back([&, i] {
+                    ++waiting;
+                    while (!go) std::this_thread::yield();
+                    roots[i] = VantorixSdk::get_instance();
+                    configurations[i] = roots[i]->getConfiguration();
+                  });
+                }
+                while (waiting < kThreads) std::this_thread::yield();
+                go = true;
+                for (auto& thread : threads) thread.join();
+                for (int i = 0; i < kThreads; ++i) {
+                  if (roots[i] != VantorixSdk::get_instance()) return 1;
+                  if (configurations[i] != VantorixSdk::get_instance()->getConfiguration())
+                    return 2;
+                }
+                return 0;
+              }));
+  }
+}
+
 TEST(CameraHub, NewCameraHasNoFrameSource) {
   IVantorixSdk* root = VantorixSdk::get_instance();
   ICamera* camera = root->createCamera();
@@ -53,18 +90,29 @@ TEST(CameraHub, NewCameraHasNoFrameSource) {
   EXPECT_EQ(nullptr, camera);
 }
 
+// A command channel needs init, which puts the log file in the working folder of the process:
+// the test runs in a child of its own.
 TEST(CameraHub, CommandChannelOpensOnceOnAGoodPort) {
-  ICamera* camera = VantorixSdk::get_instance()->createCamera();
-  EXPECT_EQ(nullptr, camera->createCameraCommand(nullptr));
-  EXPECT_EQ(nullptr, camera->createCameraCommand("/nonexistent/ttyCAM0"));
-  PtyPair first, second;
-  ICameraCommand* command = camera->createCameraCommand(first.path.c_str());
-  ASSERT_NE(nullptr, command);
-  // Whatever port the next call names, the open channel is returned.
-  EXPECT_EQ(command, camera->createCameraCommand(second.path.c_str()));
-  camera->releaseCameraCommand(command);
-  EXPECT_EQ(command, camera->createCameraCommand(nullptr));
-  EXPECT_TRUE(VantorixSdk::get_instance()->deleteCamera(camera));
+  vantorix_test::TempWorkdir folder;
+  ASSERT_EQ(0, vantorix_test::runInFreshProcess(
+                   folder.path(),
+                   [] {
+                     IVantorixSdk* root = VantorixSdk::get_instance();
+                     root->init();
+                     ICamera* camera = root->createCamera();
+                     EXPECT_EQ(nullptr, camera->createCameraCommand(nullptr));
+                     EXPECT_EQ(nullptr, camera->createCameraCommand("/nonexistent/ttyCAM0"));
+                     PtyPair first, second;
+                     ICameraCommand* command = camera->createCameraCommand(first.path.c_str());
+                     EXPECT_NE(nullptr, command);
+                     // Whatever port the next call names, the open channel is returned.
+                     EXPECT_EQ(command, camera->createCameraCommand(second.path.c_str()));
+                     camera->releaseCameraCommand(command);
+                     EXPECT_EQ(command, camera->createCameraCommand(nullptr));
+                     EXPECT_TRUE(root->deleteCamera(camera));
+                     return ::testing::Test::HasFailure() ? 1 : 0;
+                   }))
+      << "the child process's failures are printed above";
 }
 
 TEST(CameraHub, FrameListObserversAndClearing) {

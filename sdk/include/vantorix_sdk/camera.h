@@ -34,7 +34,8 @@ class VANTORIX_SDK_API ICamera {
   virtual void unregisterCameraDataObserver(IObserver<CameraData>* observer) = 0;
   virtual void unregisterImageDataObserver(IObserver<ImageData>* observer) = 0;
   virtual void unregisterAllObservers() = 0;
-  // The command channel on a serial port; null when the port cannot be opened.
+  // The command channel on a serial port; null when the port cannot be opened, and null with an
+  // error line before IVantorixSdk::init has run (the port's speed comes from the configuration).
   virtual ICameraCommand* createCameraCommand(const char* portName) = 0;
   virtual void releaseCameraCommand(ICameraCommand* command) = 0;
   virtual ICameraProcessing* createCameraProcessing() = 0;

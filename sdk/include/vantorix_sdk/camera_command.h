@@ -99,6 +99,9 @@ class VANTORIX_SDK_API ICameraCommand {
   virtual EdgeCorrection get_edge_correction() = 0;
   virtual uint32_t get_image_frequency() = 0;
   virtual bool set_image_frequency(uint32_t value) = 0;
+  // Refuses (false, nothing sent) a null record, and with one error line a factor that is not a
+  // finite number of at least 1/65536, the smallest the wire's 16.16 field carries (a NaN, an
+  // infinity, zero or a negative factor).
   virtual bool set_zoom(ZoomParameters* zoom) = 0;
   virtual bool get_zoom(ZoomParameters* zoom) = 0;
   virtual uint32_t* get_zoom_resolution(uint32_t out[2]) = 0;
@@ -131,6 +134,9 @@ class VANTORIX_SDK_API ICameraCommand {
   virtual bool set_clhe(uint32_t value) = 0;
   virtual bool get_polarity() = 0;
   virtual bool set_polarity(bool inverted) = 0;
+  // The region setters refuse (false, nothing sent, one error line) a value outside 0 to 65535,
+  // what the camera's 16-bit field holds, whether or not the region is switched on; an unknown
+  // type gives false without a line.
   virtual bool set_roi_x1(int value, int type, bool roi1_inclusive_on, bool roi0_exclusive_on,
                           bool roi1_exclusive_on) = 0;
   virtual bool set_roi_x2(int value, int type, bool roi1_inclusive_on, bool roi0_exclusive_on,
@@ -152,10 +158,11 @@ class VANTORIX_SDK_API ICameraCommand {
 // The getters give the value last known when the camera does not answer, and some setters report
 // success whatever the camera did: clients that must tell ask about the command object's last
 // exchanges here.
-// Whether the camera accepted the last exchange (a refusal or silence is not).
+// Whether the camera accepted the last exchange (a refusal or silence is not). False for a null
+// command, such as a failed createCameraCommand gives.
 VANTORIX_SDK_API bool lastExchangeAccepted(const ICameraCommand* command);
 // Exchanges in a row, up to the last one, that got no answer at all: a silent camera or a line
-// gone, never a refusing camera.
+// gone, never a refusing camera. 0 for a null command, which has made no exchange.
 VANTORIX_SDK_API int unansweredExchangesInARow(const ICameraCommand* command);
 
 }  // namespace vantorix_sdk

@@ -18,6 +18,9 @@ class VANTORIX_SDK_API IVantorixSdk {
   virtual ~IVantorixSdk() = 0;
   IVantorixSdk& operator=(const IVantorixSdk&) = default;
 
+  // Opens the log file (first call only) and loads and checks configuration.ini. Call it before
+  // anything that talks to a camera: until it has run, every configuration value is zero and
+  // ICamera::createCameraCommand refuses with an error line.
   virtual bool init() = 0;
   virtual void testLogging() = 0;
   virtual int runConsole(int argc, char** argv) = 0;
@@ -35,6 +38,7 @@ class VANTORIX_SDK_API IVantorixSdk {
 
 class VANTORIX_SDK_API VantorixSdk {
  public:
+  // The one root of the process, the same pointer from every thread, whichever asks first.
   static IVantorixSdk* get_instance();
   VantorixSdk& operator=(const VantorixSdk&) = default;
   VantorixSdk& operator=(VantorixSdk&&) = default;
