@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "command/camera_dialect.h"
 #include "command/mavlink_parser.h"
@@ -383,6 +385,30 @@ bool PtyCamera::waitWritable() {
   return false;
 }
 
+namespace {
+
+// Whether a process other than this one has the terminal open, among those whose descriptors
+// this user may see: the count above is a hint, this is the check.
+bool openElsewhere(const std::string& path) {
+  namespace fs = std::filesystem;
+  const std::string self = std::to_string(::getpid());
+  // Processes come and go while the folders are read: every step takes an error code.
+  std::error_code ec;
+  for (fs::directory_iterator p("/proc", ec), end; !ec && p != end; p.increment(ec)) {
+    const std::string pid = p->path().filename();
+    if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code fdError;
+    for (fs::directory_iterator f(p->path() / "fd", fdError); !fdError && f != end;
+         f.increment(fdError)) {
+      std::error_code linkError;
+      if (fs::read_symlink(f->path(), linkError) == path) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void PtyCamera::watchHolders() {
   // Counts open descriptions, as the terminal does: a descriptor a holder's child inherited
   // keeps the port held, a refused open is never seen.
@@ -405,7 +431,12 @@ void PtyCamera::watchHolders() {
     }
     if (closed && _holders == 0) {
       std::lock_guard<std::mutex> lock(_mutex);  // unplug() closes _slave
-      if (_slave >= 0) ::ioctl(_slave, TIOCNXCL);
+      // inotify merges identical events still unread, so opens in quick succession can count
+      // as one: a holder whose lock is still taken keeps its flag whatever the count says.
+      if (_slave >= 0 && !openElsewhere(_slavePath) && ::flock(_slave, LOCK_EX | LOCK_NB) == 0) {
+        ::flock(_slave, LOCK_UN);
+        ::ioctl(_slave, TIOCNXCL);
+      }
     }
   }
 }
