@@ -43,9 +43,8 @@ struct ToggleRead {
   const char* (*state)(bool);
 };
 
-// The line that stands in for a value line whose read failed: the label without its " = " (and
-// " value"), then " read error".
-std::string readErrorLine(std::string label) {
+// The name of the value a label introduces: the label without its " = " (and " value").
+std::string valueName(std::string label) {
   for (const char* end : {" value = ", " = "}) {
     const std::size_t length = std::strlen(end);
     if (label.size() >= length && label.compare(label.size() - length, length, end) == 0) {
@@ -53,7 +52,12 @@ std::string readErrorLine(std::string label) {
       break;
     }
   }
-  return label + " read error";
+  return label;
+}
+
+// The line that stands in for a value line whose read failed.
+std::string readErrorLine(const std::string& label) {
+  return valueName(label) + " read error";
 }
 
 // Whether the last read got its value; when not, its read-error line stands in for the value
@@ -289,7 +293,7 @@ bool MainWindow::ReadParamsUser() {
       w.boxes[c]->setValue(clampToInt(regions[r][c]));
       takeAsSent(w.boxes[c]);
       logMessage(line(label, regions[r][c]));
-      keepUnshown(this, w.boxes[c], regions[r][c], label.substr(0, label.size() - 9), inUse);
+      keepUnshown(this, w.boxes[c], regions[r][c], valueName(label), inUse);
     }
   }
 
@@ -433,7 +437,7 @@ void MainWindow::ReadParamsExpert() {
       v.box->setValue(static_cast<double>(value));
       takeAsSent(v.box);
       logMessage(line(v.text, value));
-      keepUnshown(this, v.box, value, std::string(v.text, std::strlen(v.text) - 9));
+      keepUnshown(this, v.box, value, valueName(v.text));
     }
     if (stopped()) return;
   }
