@@ -387,21 +387,23 @@ void CameraCalibration::completeGainStep1() {
 bool CameraCalibration::completeGainStep2() {
   cv::divide(_hot, cv::Scalar(_nbFrames), _hot);
   replaceOutliers(_hot, kGainTolerance);
-  if (!scenesDiffer()) return false;
+  // Each pixel's move between the scenes, for the check and for the gain.
+  const cv::Mat difference = _hot - _cold;
+  if (!scenesDiffer(difference)) return false;
   writeStretched("gain_tmp1.png", _cold, CV_8U);
   writeStretched("gain_tmp2.png", _hot, CV_8U);
-  const cv::Mat gain = computeGain();
+  const cv::Mat gain = computeGain(difference);
   writeStretched("gain.png", gain, CV_8U);
   _gain = gain;
   setState(NothingTodo);
   return true;
 }
 
-bool CameraCalibration::scenesDiffer() const {
+bool CameraCalibration::scenesDiffer(const cv::Mat& difference) const {
   // The same reference twice (the operator did not change it) gives gains of noise: all at
   // the limit, or half of them negative.
   cv::Scalar step, spread;
-  cv::meanStdDev(_hot - _cold, step, spread);
+  cv::meanStdDev(difference, step, spread);
   if (std::abs(step[0]) > kLeastStepOverSpread * spread[0]) return true;
   SDKLogger(error).GetILogger()
       << "NUC gain refused: the hot scene cannot be told from the cold one (their means differ "
@@ -411,8 +413,7 @@ bool CameraCalibration::scenesDiffer() const {
   return false;
 }
 
-cv::Mat CameraCalibration::computeGain() const {
-  const cv::Mat difference = _hot - _cold;
+cv::Mat CameraCalibration::computeGain(const cv::Mat& difference) const {
   const double spread = cv::mean(_hot)[0] - cv::mean(_cold)[0];
   cv::Mat gain;
   cv::divide(spread, difference, gain);

@@ -67,8 +67,8 @@ class CameraCalibration : public ICameraCalibration, public IObserver<ImageData>
   bool completeGainStep2();
   void completeBPR();
   // Whether the averaged hot scene stands out from the cold one; logs why not.
-  bool scenesDiffer() const;
-  cv::Mat computeGain() const;
+  bool scenesDiffer(const cv::Mat& difference) const;
+  cv::Mat computeGain(const cv::Mat& difference) const;
   // Drops what the running step has accumulated or half computed and returns to idle.
   void abandonRunningStep();
   // `remainingFrames` is -1 for a step whose completion failed.
