@@ -53,6 +53,13 @@ void showActive(QWidget* window) {
 }
 
 // Drags a horizontal slider's handle with the mouse from where it stands to `value`'s place.
+// Scan and Connect with the mouse; the window is connected afterwards.
+void clickScanAndConnect(MainWindowProbe& probe) {
+  QTest::mouseClick(probe.ui().scanDeviceButton, Qt::LeftButton);
+  QTest::mouseClick(probe.ui().connectDeviceButton, Qt::LeftButton);
+  ASSERT_NE(probe.command(), nullptr);
+}
+
 void dragSlider(QSlider* slider, int value) {
   const QStyleOptionSlider option = sliderOption(slider);
   QStyle* style = slider->style();
@@ -219,9 +226,7 @@ TEST_F(LinkedCameraTest, LeavingABoxSendsTheValueItsSliderPutThere) {
   MainWindowProbe probe(*window);
   Ui_MainWindow& ui = probe.ui();
   showActive(window.get());
-  QTest::mouseClick(ui.scanDeviceButton, Qt::LeftButton);
-  QTest::mouseClick(ui.connectDeviceButton, Qt::LeftButton);
-  ASSERT_NE(probe.command(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(clickScanAndConnect(probe));
 
   struct Case {
     const char* how;
@@ -298,9 +303,7 @@ TEST_F(LinkedCameraTest, TheWheelPassingOverASliderLeavesItsValue) {
   Ui_MainWindow& ui = probe.ui();
   showActive(window.get());
   window->resize(1024, 700);
-  QTest::mouseClick(ui.scanDeviceButton, Qt::LeftButton);
-  QTest::mouseClick(ui.connectDeviceButton, Qt::LeftButton);
-  ASSERT_NE(probe.command(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(clickScanAndConnect(probe));
   auto* scrollArea = window->findChild<QScrollArea*>();
   ASSERT_NE(scrollArea, nullptr);
   QScrollBar* page = scrollArea->verticalScrollBar();
@@ -395,9 +398,7 @@ TEST_F(LinkedCameraTest, ACameraValueItsBoxCannotShowIsNotSentCut) {
   MainWindowProbe probe(*window);
   Ui_MainWindow& ui = probe.ui();
   showActive(window.get());
-  QTest::mouseClick(ui.scanDeviceButton, Qt::LeftButton);
-  QTest::mouseClick(ui.connectDeviceButton, Qt::LeftButton);
-  ASSERT_NE(probe.command(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(clickScanAndConnect(probe));
   const CameraState read = camera();
 
   const QStringList log = logLines(probe);
