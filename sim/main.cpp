@@ -69,6 +69,9 @@ int main(int argc, char** argv) {
      "send N bytes of line noise before each answer")
     ("noise-rate", po::value<int>(&faults.noiseRate)->default_value(0)->value_name("N"),
      "send N bytes of line noise a second, never a start byte, answering or not (0: none)")
+    ("noise-any-byte", po::bool_switch(&faults.noiseAnyByte),
+     "let the --noise-rate noise carry every byte value, the start byte among them, as real "
+     "line noise does")
     ("garble", po::value<int>(&faults.garble)->default_value(0)->value_name("N"),
      "corrupt the checksum of the next N answers")
     ("garble-every", po::value<int>(&faults.garbleEvery)->default_value(0)->value_name("N"),

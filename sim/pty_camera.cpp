@@ -330,9 +330,11 @@ void PtyCamera::holdOrRelease(const MavlinkMessage& request, std::vector<uint8_t
 std::chrono::nanoseconds PtyCamera::sendLineNoise() {
   using clock = std::chrono::steady_clock;
   int rate = 0;
+  bool anyByte = false;
   {
     std::lock_guard<std::mutex> lock(_mutex);
     rate = _faults.noiseRate;
+    anyByte = _faults.noiseAnyByte;
   }
   const auto now = clock::now();
   if (rate != _noiseRate) {
@@ -345,8 +347,16 @@ std::chrono::nanoseconds PtyCamera::sendLineNoise() {
       std::chrono::duration_cast<std::chrono::microseconds>(now - _noiseSince).count() * rate /
       1000000;
   std::vector<uint8_t> bytes;
+  // Noise of any byte value: each run of 256 bytes carries every value once (the start byte
+  // among them), in an order that changes from run to run.
+  auto anyByteAt = [](int64_t n) {
+    const uint64_t run = static_cast<uint64_t>(n >> 8) * 0x9E3779B97F4A7C15ull;
+    const auto step = static_cast<uint8_t>((run >> 48) | 1);  // odd: a permutation of 0-255
+    return static_cast<uint8_t>(static_cast<uint8_t>((n & 0xFF) * step) ^ (run >> 56));
+  };
   for (; _noiseSent < due; ++_noiseSent) {
-    bytes.push_back(static_cast<uint8_t>("noise\r\n"[_noiseSent % 7]));
+    bytes.push_back(anyByte ? anyByteAt(_noiseSent)
+                            : static_cast<uint8_t>("noise\r\n"[_noiseSent % 7]));
   }
   // Noise nobody reads is lost, as on a real line: the write never waits.
   if (!bytes.empty()) {

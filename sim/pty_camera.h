@@ -33,6 +33,8 @@ struct Faults {
   // whatever rate the client sets.
   bool matchBaudRate = false;
   int noiseRate = 0;     // bytes of line noise a second, never a start byte, whatever else is sent
+  // That noise carries every byte value instead, the start byte among them.
+  bool noiseAnyByte = false;
   // The answer to the first request of this message id (-1: none) is held back holdMs, then goes
   // out just ahead of the answer to the next request: a late answer meeting a later request.
   int holdOnce = -1;

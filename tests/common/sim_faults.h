@@ -68,6 +68,13 @@ inline Faults noisyLine(int bytesPerSecond, Faults f = {}) {
   f.noiseRate = bytesPerSecond;
   return f;
 }
+// The same, but the noise carries every byte value, the start byte among them, as real line
+// noise does.
+inline Faults noisyLineOfAnyByte(int bytesPerSecond, Faults f = {}) {
+  f = noisyLine(bytesPerSecond, f);
+  f.noiseAnyByte = true;
+  return f;
+}
 // The answer to the first request of msgid comes ms late, just ahead of a later request's.
 inline Faults holdingOnce(uint32_t msgid, int ms) {
   Faults f;

@@ -119,10 +119,30 @@ TEST(SimProgram, HelpDocumentsEveryOption) {
   for (const char* option :
        {"--link", "--silent", "--refuse", "--noise", "--garble", "--truncate", "--echo", "--delay",
         "--unplug-after", "--signed", "--garble-every", "--bad-crc", "--baud", "--noise-rate",
-        "--hold-once", "--hold-ms"}) {
+        "--hold-once", "--hold-ms", "--noise-any-byte"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_FALSE(std::filesystem::exists("/tmp/vantorix-never-made"));
+}
+
+// Line noise as a real cable carries it: every byte value, the start byte among them.
+TEST(SimProgram, NoiseOfAnyByteCarriesEveryValue) {
+  SimProcess sim({"--silent", "--noise-rate", "4000", "--noise-any-byte"});
+  Client client(sim.link());
+  ASSERT_TRUE(client.opened);
+  std::array<bool, 256> seen{};
+  int values = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (values < 256 && std::chrono::steady_clock::now() < deadline) {
+    uint8_t bytes[256];
+    std::size_t n = 0;
+    if (!client.port.read(bytes, sizeof bytes, &n, 100)) continue;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!seen[bytes[i]]) ++values;
+      seen[bytes[i]] = true;
+    }
+  }
+  EXPECT_EQ(values, 256);
 }
 
 TEST(SimProgram, RunsOnItsLinkAndRemovesItOnTerm) {
