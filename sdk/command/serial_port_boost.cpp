@@ -241,6 +241,12 @@ SerialResponse* SerialPort_Boost::sendCommand(const uint8_t* bytes, std::size_t 
         logTimeout();
         return failure();
       }
+      // Each skipped byte costs a log record, however slow the log is to write: a line that
+      // never pauses must not keep the search past its deadline.
+      if (clock::now() >= deadline) {
+        logTimeout();
+        return failure();
+      }
     } else if (gone()) {
       return lineGone();
     } else if (left <= 0) {

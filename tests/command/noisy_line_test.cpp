@@ -1,5 +1,5 @@
-// A camera switched off at the end of a noisy cable: bytes that are never a start byte must not
-// hold a command longer than silence does.
+// A camera switched off at the end of a noisy cable: the noise must not hold a command longer
+// than silence does, nor be taken for an answer.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,15 +8,31 @@
 #include <vector>
 
 #include "camera_channel_fixture.h"
+#include "log_capture.h"
 #include "sim_faults.h"
 
 namespace vantorix_test {
 namespace {
 
+using std::chrono::milliseconds;
 using vantorix_sdk::CameraCommand_Uart;
 using vantorix_sdk::ICameraCommand;
 
-class NoisyLineTest : public CameraChannelTest {};
+class NoisyLineTest : public CameraChannelTest {
+ protected:
+  // What the attempts may take on a clean line: each its whole start-byte budget, the length
+  // byte's 100 ms and the rest's 500 ms; and a second more for a loaded machine.
+  static milliseconds cleanLineBound() {
+    const int budgetMs = CameraCommand_Uart::kBudget * 2;  // 2 ms a start-byte time-out
+    return milliseconds(CameraCommand_Uart::kAttempts * (budgetMs + 100 + 500) + 1000);
+  }
+
+  static milliseconds timed(const std::function<void()>& call) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+  }
+};
 
 TEST_F(NoisyLineTest, ASilentCameraFailsAsSoonAsOnACleanLine) {
   struct Case {
@@ -34,26 +50,33 @@ TEST_F(NoisyLineTest, ASilentCameraFailsAsSoonAsOnACleanLine) {
          EXPECT_FALSE(c.get_temperature(out));
        }},
   };
-  using std::chrono::milliseconds;
   const int attempts = CameraCommand_Uart::kAttempts;
   const int budgetMs = CameraCommand_Uart::kBudget * 2;  // 2 ms a start-byte time-out
-  // What the attempts may take on a clean line: each its whole start-byte budget, the length
-  // byte's 100 ms and the rest's 500 ms; and a second more for a loaded machine.
-  const milliseconds bound(attempts * (budgetMs + 100 + 500) + 1000);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.bytesPerSecond) + " bytes/s, " + c.operation);
     startCamera(noisyLine(c.bytesPerSecond, silent()));
     log.clear();
-    const auto start = std::chrono::steady_clock::now();
-    c.call(*command);
-    const auto took =
-        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_LE(took.count(), bound.count());
+    const milliseconds took = timed([&] { c.call(*command); });
+    EXPECT_LE(took.count(), cleanLineBound().count());
     EXPECT_GE(took.count(), attempts * budgetMs);  // each attempt waited out its budget
     EXPECT_EQ(camera->requestCount(), attempts);
     EXPECT_EQ(log.count("Timeout"), attempts);
     EXPECT_GT(log.count("6E"), 0) << "no noise reached the port";  // the 'n' of "noise"
   }
+}
+
+// Each byte skipped on the way to a start byte writes a log record. Where records are slow to
+// write, a line that never pauses still ends the search at its deadline: the command fails
+// within the clean line's bound.
+TEST_F(NoisyLineTest, ASlowLogDoesNotHoldTheSearchPastItsDeadline) {
+  const SlowLog slowLog(milliseconds(3));  // slower than the noise's bytes come
+  startCamera(noisyLine(2000, silent()));
+  log.clear();
+  const milliseconds took = timed([&] { EXPECT_FALSE(command->set_gsk(2170000)); });
+  EXPECT_LE(took.count(), cleanLineBound().count());
+  EXPECT_EQ(camera->requestCount(), CameraCommand_Uart::kAttempts);
+  EXPECT_EQ(log.count("Timeout"), CameraCommand_Uart::kAttempts);
+  EXPECT_GT(log.count("6E"), 0) << "no noise reached the port";  // the 'n' of "noise"
 }
 
 }  // namespace

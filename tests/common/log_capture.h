@@ -5,10 +5,12 @@
 #include <boost/log/sinks/sync_frontend.hpp>
 #include <boost/log/trivial.hpp>
 #include <boost/smart_ptr/make_shared_object.hpp>
+#include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vantorix_test {
@@ -92,6 +94,28 @@ class LogCapture {
   };
   using Sink = boost::log::sinks::synchronous_sink<Backend>;
   boost::shared_ptr<Backend> _backend;
+  boost::shared_ptr<Sink> _sink;
+};
+
+// While it lives, every library log record takes this long to write, as on a log folder that is
+// slow to write (an SD card, a network home folder, a loaded machine).
+class SlowLog {
+ public:
+  explicit SlowLog(std::chrono::milliseconds perRecord)
+      : _sink(boost::make_shared<Sink>(boost::make_shared<Backend>(perRecord))) {
+    boost::log::core::get()->add_sink(_sink);
+  }
+  ~SlowLog() { boost::log::core::get()->remove_sink(_sink); }
+  SlowLog(const SlowLog&) = delete;
+  SlowLog& operator=(const SlowLog&) = delete;
+
+ private:
+  struct Backend : boost::log::sinks::basic_sink_backend<boost::log::sinks::synchronized_feeding> {
+    explicit Backend(std::chrono::milliseconds perRecord) : perRecord(perRecord) {}
+    void consume(const boost::log::record_view&) { std::this_thread::sleep_for(perRecord); }
+    std::chrono::milliseconds perRecord;
+  };
+  using Sink = boost::log::sinks::synchronous_sink<Backend>;
   boost::shared_ptr<Sink> _sink;
 };
 
