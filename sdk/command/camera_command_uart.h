@@ -190,6 +190,9 @@ class CameraCommand_Uart final : public ICameraCommand {
   std::atomic<Outcome> _lastOutcome{Outcome::Unanswered};
   std::atomic<Outcome> _lastFailure{Outcome::Accepted};
   bool _refusal = false;  // the answer parse_answer last read was an acknowledgement refusing
+  // The response parse_answer last read held a whole frame whose checksum holds: a camera
+  // answered. Line noise can start a frame with a stray start byte, and does not count.
+  bool _heardFrame = false;
   std::atomic<int> _unansweredInARow{0};
   // The request send_message is waiting on: only its answer is kept. Unset, parse_answer keeps
   // any answer.

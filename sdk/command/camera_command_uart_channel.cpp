@@ -146,12 +146,12 @@ bool CameraCommand_Uart::send_message(MavlinkMessage* message, int budget, int* 
       response.reset(_serialPort->sendCommand(wire, length, kMavlinkOverhead, budget));
     }
     _refusal = false;
-    heard = heard || (response && response->status == 0);
     {
       const std::lock_guard<std::mutex> channel(channelZero());
       mavlink_reset_parse_state(_channel);
       accepted = parse_answer(response.get());
     }
+    heard = heard || _heardFrame;
     if (accepted && !answers(request, _message.msgid)) {
       SDKLogger(info).GetILogger()
           << "answer to another request : " << std::to_string(_message.msgid);
@@ -171,6 +171,7 @@ bool CameraCommand_Uart::send_message(MavlinkMessage* message, int budget, int* 
 }
 
 bool CameraCommand_Uart::parse_answer(SerialResponse* response) {
+  _heardFrame = false;
   if (response == nullptr || response->status != 0) {
     SDKLogger(info).GetILogger() << "parse camera answser : but no answer - timeout ";
     return false;
@@ -178,8 +179,9 @@ bool CameraCommand_Uart::parse_answer(SerialResponse* response) {
 
   bool found = false;
   std::size_t end = 0;
+  MavlinkStatus status{};
   for (std::size_t i = 0; i < response->bytes.size(); ++i) {
-    MavlinkStatus status{};
+    status = {};
     if (mavlink_parse_char(_channel, response->bytes[i], &_message, &status) ==
         MAVLINK_FRAMING_OK) {
       found = true;
@@ -187,6 +189,8 @@ bool CameraCommand_Uart::parse_answer(SerialResponse* response) {
       break;
     }
   }
+  // A signed frame whose signature was not read has passed its checksum all the same.
+  _heardFrame = found || status.parse_state == MAVLINK_PARSE_STATE_SIGNATURE_WAIT;
   if (!found || end + 1 != response->bytes.size()) return false;
 
   // Only the answer to the request in flight is kept: another request's (a late one) is read for

@@ -133,6 +133,29 @@ INSTANTIATE_TEST_SUITE_P(Sequences, SilentCameraTest,
                            return info.param.name;
                          });
 
+// Behind a cable whose noise carries every byte value, start bytes among them, a camera switched
+// off is silent all the same: a Reset stops after its first two commands, as on a quiet line.
+TEST_F(WindowOnCameraTest, StopsBehindNoiseThatCarriesStartBytesAsOnAQuietLine) {
+  const std::size_t before = requestTotal();
+  _sim.setFaults(vantorix_test::noisyLineOfAnyByte(1500, vantorix_test::silent()));
+  QElapsedTimer clock;
+  clock.start();
+  kReset.run(*_window, ui());
+  const qint64 elapsed = clock.elapsed();
+  _sim.setFaults({});
+
+  const std::size_t requests = 2 * 3;
+  EXPECT_EQ(requestTotal() - before, requests);
+  EXPECT_LE(elapsed, boundMs(requests));
+  const QStringList log = logLines(*_probe);
+  EXPECT_EQ(log.count(kStopLine), 1);
+  const int stop = log.indexOf(kStopLine);
+  ASSERT_GE(stop, 0);
+  EXPECT_EQ(log.mid(stop), QStringList({kStopLine, "No camera connected", ""}));
+  EXPECT_FALSE(log.contains(kReset.endLine));
+  EXPECT_EQ(_probe->command(), nullptr);
+}
+
 // A camera that refuses every command answers every one of them: the whole sequence runs with
 // its KO lines, the window stays connected.
 TEST_F(WindowOnCameraTest, ARefusingCameraRunsEverySequenceToItsEnd) {

@@ -24,7 +24,7 @@ class ExchangeOutcomeTest : public CameraChannelTest {
   }
 };
 
-TEST_F(ExchangeOutcomeTest, SilenceCountsInARowAndAnyAnswerEndsTheRow) {
+TEST_F(ExchangeOutcomeTest, SilenceCountsInARowAndAnyWholeFrameEndsTheRow) {
   startCamera();
   exchange();
   EXPECT_TRUE(lastExchangeAccepted(command.get()));
@@ -35,12 +35,17 @@ TEST_F(ExchangeOutcomeTest, SilenceCountsInARowAndAnyAnswerEndsTheRow) {
     bool answered;
     int inARow;
   };
+  vantorix_sim::Faults signing;
+  signing.sign = true;  // whole frames whose signature is never read: a camera that answers
   const std::vector<Step> steps = {
       {silent(), false, 1},
       {silent(), false, 2},
       {refusing(), false, 0},
       {silent(), false, 1},
-      {garbled(3), false, 0},
+      // Bytes that make no whole frame with a good checksum are no answer.
+      {garbled(3), false, 2},
+      {truncated(10), false, 3},
+      {signing, false, 0},
       {silent(), false, 1},
       {vantorix_sim::Faults{}, true, 0},
   };

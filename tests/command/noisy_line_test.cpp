@@ -65,6 +65,26 @@ TEST_F(NoisyLineTest, ASilentCameraFailsAsSoonAsOnACleanLine) {
   }
 }
 
+// Real noise carries the start byte too: each stray one starts a "frame" of noise, short or with
+// a checksum that fails, and none is an answer. Each command counts as unanswered, as on a quiet
+// line, and fails within the same bound.
+TEST_F(NoisyLineTest, NoiseThatCarriesStartBytesIsNoAnswer) {
+  const int attempts = CameraCommand_Uart::kAttempts;
+  for (const int bytesPerSecond : {300, 1500}) {
+    SCOPED_TRACE(std::to_string(bytesPerSecond) + " bytes/s");
+    startCamera(noisyLineOfAnyByte(bytesPerSecond, silent()));
+    log.clear();
+    for (int commands = 1; commands <= 3; ++commands) {
+      const milliseconds took = timed([&] { command->get_gsk(); });
+      EXPECT_LE(took.count(), cleanLineBound().count());
+      EXPECT_FALSE(vantorix_sdk::lastExchangeAccepted(command.get()));
+      EXPECT_EQ(vantorix_sdk::unansweredExchangesInARow(command.get()), commands);
+    }
+    EXPECT_EQ(camera->requestCount(), 3 * attempts);
+    EXPECT_GT(log.count("FD"), 0) << "no start byte in the noise reached the port";
+  }
+}
+
 // Each byte skipped on the way to a start byte writes a log record. Where records are slow to
 // write, a line that never pauses still ends the search at its deadline: the command fails
 // within the clean line's bound.

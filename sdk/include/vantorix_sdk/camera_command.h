@@ -162,7 +162,9 @@ class VANTORIX_SDK_API ICameraCommand {
 // command, such as a failed createCameraCommand gives.
 VANTORIX_SDK_API bool lastExchangeAccepted(const ICameraCommand* command);
 // Exchanges in a row, up to the last one, that got no answer at all: a silent camera or a line
-// gone, never a refusing camera. 0 for a null command, which has made no exchange.
+// gone, never a refusing camera. Only a whole frame whose checksum holds is an answer, so line
+// noise, or an answer cut short or garbled on the way, is none. 0 for a null command, which has
+// made no exchange.
 VANTORIX_SDK_API int unansweredExchangesInARow(const ICameraCommand* command);
 
 }  // namespace vantorix_sdk
