@@ -69,6 +69,9 @@ bool MainWindow::openCommunication(std::string portName) {
 
   _serialPortName = portName;
   logMessage("ALTERNATIVE SERIAL PORT : " + portName);
+  // The port opens at the rate the box shows: the box keeps its item when the configured rate
+  // is not one of them (0 after a load that stopped before [PORT]).
+  ChangeBaudRate();
   _camera = sdk->createCamera();
   _command = _camera != nullptr ? _camera->createCameraCommand(portName.c_str()) : nullptr;
   if (_camera == nullptr || _command == nullptr) {

@@ -49,6 +49,21 @@ void checkGsk(int gsk) {
                   std::to_string(high) + " of configuration.ini");
 }
 
+// An action, or a bias to send, with no way to the camera would do nothing and pass for done.
+void checkRoad(const po::variables_map& values, bool gskGiven) {
+  const std::string action = stringValue(values, "action");
+  if (action.empty() && !gskGiven) return;
+  const bool mac = !stringValue(values, "mac").empty();
+  const bool ip = !stringValue(values, "ip").empty();
+  if (!stringValue(values, "serialport").empty() || (mac && ip)) return;
+  // The bias is sent on the serial road only.
+  if (action.empty()) throw po::error("--gsk needs --serialport");
+  std::string road = "both --mac and --ip";
+  if (mac) road = "--ip with --mac";
+  if (ip) road = "--mac with --ip";
+  throw po::error("the action " + action + " needs --serialport, or " + road);
+}
+
 // The image and calibration actions' own option, parsed from what the main parse leaves.
 void addActionOptions(po::options_description& actionOptions) {
   actionOptions.add_options()("path", po::value<std::string>(), "Path to the image");
@@ -133,10 +148,19 @@ int VantorixProgramOptions::run(int argc, char** argv) {
     request.gskGiven = values.count("gsk") > 0;
     if (request.gskGiven) request.gsk = values["gsk"].as<int>();
     checkSerialPort(values);
+    checkRoad(values, request.gskGiven);
+    const bool road = !request.serialPort.empty() || (!request.mac.empty() && !request.ip.empty());
+    // A load that stopped leaves the later keys at zero (the baud rate among them when it
+    // stopped before [PORT]): the file is at fault, not the camera, and nothing goes out.
+    const std::string loadError = VantorixSdk::get_instance()->getConfiguration()->getLoadError();
+    if (road && !loadError.empty()) {
+      SDKLogger(error).GetILogger() << loadError;
+      std::cerr << "ERROR: " << loadError << std::endl;
+      return kConsoleUsageError;
+    }
     if (request.gskGiven) checkGsk(request.gsk);
 
     int code = kConsoleDone;
-    const bool road = !request.serialPort.empty() || (!request.mac.empty() && !request.ip.empty());
     if (road && !request.action.empty() && !isConsoleAction(request.action)) {
       // A misspelt action must not pass for one that ran.
       code = reportUnknownAction(request.action);

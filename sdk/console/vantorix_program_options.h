@@ -38,8 +38,10 @@ void cleanRequiredOptionName(boost::program_options::required_option& error);
 // Process exit codes of a console run.
 enum ConsoleExitCode : int {
   kConsoleDone = 0,
-  kConsoleUsageError = 1,    // bad command line (a value out of its range included), an action
-                             // that does not run on the road given, or an action that threw
+  kConsoleUsageError = 1,    // bad command line (a value out of its range, or an action with no
+                             // road, included), an action that does not run on the road given,
+                             // a configuration.ini that did not load completely, or an action
+                             // that threw
   kConsoleNoCamera = 2,      // the serial port did not open, the device was not found, or the
                              // camera did not answer a setting or a reading
   kConsoleCameraFailed = 3,  // the camera refused a setting or a reading, its stream did not

@@ -6,6 +6,7 @@
 #include "command/camera_command_uart.h"
 #include "command/serial_port_boost.h"
 #include "core/vantorix_sdk_impl.h"
+#include "vantorix_sdk/configuration.h"
 #include "vantorix_sdk/logging.h"
 
 namespace vantorix_sdk {
@@ -99,6 +100,16 @@ ICameraCommand* Camera::createCameraCommand(const char* portName) {
   if (!libraryInitialised()) {
     SDKLogger(error).GetILogger()
         << "Cannot open the command channel before init: configuration.ini is not loaded";
+    return nullptr;
+  }
+  // Speed 0 hangs up a real UART, and a negative rate is no rate at all.
+  const int baudRate = _configuration != nullptr ? _configuration->getBulkBaudRate() : 0;
+  if (baudRate <= 0) {
+    const std::string loadError = _configuration != nullptr ? _configuration->getLoadError() : "";
+    SDKLogger(error).GetILogger() << "Cannot open the command channel on " << portName
+                                  << " at baud rate " << std::to_string(baudRate)
+                                  << ": the configuration's PORT.bulkBaudRate must be positive"
+                                  << (loadError.empty() ? std::string() : " (" + loadError + ")");
     return nullptr;
   }
   _serialPort = std::make_shared<SerialPort_Boost>(this, portName, _configuration);

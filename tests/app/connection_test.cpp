@@ -5,6 +5,7 @@
 #include <QSpinBox>
 #include <algorithm>
 
+#include "camera_window_fixture.h"
 #include "linked_camera_fixture.h"
 #include "simulated_camera.h"
 #include "vantorix_sdk/camera_command.h"
@@ -651,6 +652,34 @@ TEST_F(CameraRateTest, ConnectsToACameraAtEveryRateItCanBeGiven) {
     EXPECT_EQ(_sim.lineRate(), rate.toUInt());
     expectLook(ui, kConnectedLook);
     EXPECT_FALSE(logLines(probe).contains("No camera connected"));
+    window->disconnectDevice();
+  }
+}
+
+// The box beside Connect keeps its item for a configured rate it does not offer: 0 after a load
+// that stopped before [PORT], or a rate not in its list. Connect opens the port at the rate the
+// box shows, and the camera at that rate answers.
+TEST_F(CameraRateTest, ConnectOpensThePortAtTheRateTheBoxShows) {
+  const std::map<std::string, std::string> cases[] = {
+      {{"CONFIGURATION.lutColor", "300"}},
+      {{"PORT.bulkBaudRate", "57600"}},
+  };
+  for (const auto& changes : cases) {
+    SCOPED_TRACE(changes.begin()->first + "=" + changes.begin()->second);
+    cameraAt(115200);
+    // As a program that starts has it: a load that stops before [PORT] leaves it so.
+    vantorix_sdk::VantorixSdk::get_instance()->getConfiguration()->setBulkBaudRate(0);
+    auto window = makeWindow(changes);
+    MainWindowProbe probe(*window);
+    Ui_MainWindow& ui = probe.ui();
+    ASSERT_EQ(ui.BaudRateConnectCB->currentText(), "115200");
+    ModalWatcher boxes;
+    connect(probe);
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
+    EXPECT_EQ(_sim.lineRate(), 115200u);
+    expectLook(ui, kConnectedLook);
+    EXPECT_FALSE(logLines(probe).contains("No camera connected"));
+    EXPECT_TRUE(logLines(probe).contains("End reading camera parameters"));
     window->disconnectDevice();
   }
 }

@@ -277,6 +277,9 @@ TEST_F(CommandCaseTest, BadPixelOperationsEditTheMapFile) {
 TEST(CommandSetEndToEnd, RootCameraAndCameraProgram) {
   vantorix_test::SimProcess sim({"--noise", "7"});  // "noise\r\n" before each answer
   vantorix_test::TempWorkdir folder;
+  std::filesystem::copy_file(
+      std::filesystem::path(VANTORIX_REPO_ROOT) / "config" / "configuration.ini",
+      folder.path() / "configuration.ini");
   const std::string link = sim.link();
   ASSERT_EQ(0, vantorix_test::runInFreshProcess(folder.path(), [&link] {
               IVantorixSdk* root = VantorixSdk::get_instance();

@@ -66,16 +66,31 @@ const std::string kUsage =
     "\tvantorix.console.exe saveImage test.png --MAC 00:00:5E:00:53:01 --IP 192.0.2.10\n"
     "\n";
 
+// The project's configuration.ini in a folder.
+void copyConfiguration(const std::filesystem::path& folder) {
+  writeFile(folder / "configuration.ini",
+            readFile(std::filesystem::path(VANTORIX_REPO_ROOT) / "config" / "configuration.ini"));
+}
+
+// Runs in a folder that holds the project's configuration.ini, as the console is run.
 class ConsoleTest : public ::testing::Test {
  protected:
+  ConsoleTest() { copyConfiguration(_dir.path()); }
+
   ProcessResult console(const std::vector<std::string>& args) {
     ProcessResult result = runProcess(VANTORIX_CONSOLE, args, _dir.path());
     EXPECT_FALSE(result.timedOut);
     return result;
   }
 
-  // The log of the last run, one record text per entry (line number and severity kept).
-  std::vector<std::string> log() const { return readLines(_dir.path() / "vantorix_0.log"); }
+  // The log of the last run, one record text per entry (line number and severity kept). Each
+  // run starts a file numbered after those already there.
+  std::vector<std::string> log() const {
+    int last = 0;
+    while (std::filesystem::exists(_dir.path() / logName(last + 1))) ++last;
+    return readLines(_dir.path() / logName(last));
+  }
+  static std::string logName(int number) { return "vantorix_" + std::to_string(number) + ".log"; }
 
   bool logged(const std::string& severity, const std::string& text) const {
     const std::string tail = ": <" + severity + "> " + text;
@@ -115,9 +130,10 @@ TEST_F(ConsoleTest, HelpPrintsBannerAndUsageAndLogsTheOptions) {
   }
 }
 
+// Without an action there is nothing to do on any road.
 TEST_F(ConsoleTest, HalfAnAddressDoesNothing) {
   const std::vector<std::vector<std::string>> commandLines = {{"--mac", "00:00:5E:00:53:01"},
-                                                              {"--ip", "192.0.2.10", "getgsk"}};
+                                                              {"--ip", "192.0.2.10"}};
   for (const auto& args : commandLines) {
     SCOPED_TRACE(args.front());
     const ProcessResult run = console(args);
@@ -398,6 +414,95 @@ TEST_F(SerialConsoleTest, GivenGskIsSentBeforeTheAction) {
   EXPECT_TRUE(logged("info", "gsk=2300000"));
 }
 
+// An action, or a bias, that names no road to the camera would do nothing: a command-line
+// error, before anything is sent. Without an action, a run keeps doing nothing (above).
+TEST_F(SerialConsoleTest, AnActionWithoutARoadIsACommandLineError) {
+  struct Case {
+    std::vector<std::string> args;  // "PORT" stands for the simulator's link
+    std::string error;
+  };
+  const std::string mac = "00:00:5E:00:53:01";
+  const std::string ip = "192.0.2.10";
+  const std::string both = " needs --serialport, or both --mac and --ip";
+  const std::vector<Case> cases = {
+      {{"getgsk"}, "the action getgsk" + both},
+      {{"GETGSK"}, "the action GETGSK" + both},
+      {{"getgks"}, "the action getgks" + both},
+      {{"saveImage", "test.png"}, "the action saveImage" + both},
+      {{"--mac", mac, "getgsk"}, "the action getgsk needs --serialport, or --ip with --mac"},
+      {{"--ip", ip, "getgsk"}, "the action getgsk needs --serialport, or --mac with --ip"},
+      {{"--ip", ip, "startNUCOffset", "nucOffset.bin"},
+       "the action startNUCOffset needs --serialport, or --mac with --ip"},
+      // --p is short for the image actions' --path: the port is taken for the action.
+      {{"--p", "PORT", "getgsk"}, "the action PORT" + both},
+      {{"--gsk", "2300000"}, "--gsk needs --serialport"},
+      {{"--gsk", "2300000", "--mac", mac}, "--gsk needs --serialport"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    std::string error = c.error;
+    if (const std::size_t at = error.find("PORT"); at != std::string::npos)
+      error.replace(at, 4, _link);
+    std::replace(args.begin(), args.end(), std::string("PORT"), _link);
+    SCOPED_TRACE(c.error);
+    ProcessResult run;
+    const auto received = consoleOnCamera(args, &run);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "ERROR: " + error + "\n\n");
+    EXPECT_EQ(run.out, kUsage);
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(cameraGsk(), 2200000u);
+  }
+}
+
+// A configuration.ini missing, or one whose load stopped at a key before [PORT], would open the
+// port at speed 0 and send zeros: the run names the file's fault and sends nothing, on either
+// road. A run without an action still only says goodbye.
+TEST_F(SerialConsoleTest, AConfigurationThatDidNotLoadIsNamedAndNothingIsSent) {
+  const std::string file = (std::filesystem::canonical(_dir.path()) / "configuration.ini").string();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> ini;  // none: no file
+    std::string loadError;
+  };
+  const std::vector<Case> cases = {
+      {"missing", {}, "Configuration not loaded: " + file + " not found"},
+      {"lutColor=300",
+       {{"lutColor=0", "lutColor=300"}},
+       "Configuration not loaded: " + file +
+           ", key CONFIGURATION.lutColor: \"300\" is not a whole number from 0 to 255"},
+  };
+  const std::string mac = "00:00:5E:00:53:01";
+  const std::string ip = "192.0.2.10";
+  const std::vector<std::vector<std::string>> commandLines = {
+      {"--serialport", _link, "getgsk"},
+      {"--serialport", _link, "--gsk", "2300000", "ping"},
+      {"--serialport", _link},
+      {"setdefaultparam", "--mac", mac, "--ip", ip},
+  };
+  for (const auto& c : cases) {
+    if (c.ini.empty()) {
+      std::filesystem::remove(_dir.path() / "configuration.ini");
+    } else {
+      useConfiguration(c.ini);
+    }
+    for (const auto& args : commandLines) {
+      SCOPED_TRACE(std::string(c.what) + ": " + args.front() + " " + args.back());
+      ProcessResult run;
+      const auto received = consoleOnCamera(args, &run);
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.err, "ERROR: " + c.loadError + "\n");
+      EXPECT_EQ(run.out, "");
+      EXPECT_TRUE(received.empty());
+      EXPECT_EQ(cameraGsk(), 2200000u);
+      EXPECT_TRUE(logged("error", c.loadError));
+    }
+    const ProcessResult bare = console({});
+    EXPECT_EQ(bare.exitCode, 0);
+    EXPECT_EQ(bare.out, kExitLine);
+  }
+}
+
 // 2: the camera did not answer; 3: it answered with a refusal; for settings and readings alike,
 // and the error line says which.
 TEST_F(SerialConsoleTest, ExitCodeTellsSilenceFromRefusal) {
@@ -491,6 +596,7 @@ TEST_F(SerialConsoleTest, OpensThePortAtTheBaudRateOfConfigurationIni) {
 // The README's example: the simulator program and the console program side by side.
 TEST(ConsoleWithSimulatorProgram, ReadsTheFirmwareVersion) {
   TempWorkdir dir;
+  copyConfiguration(dir.path());
   SimProcess sim;
   const ProcessResult run =
       runProcess(VANTORIX_CONSOLE, {"--serialport", sim.link(), "getfirmwareversion"}, dir.path());
@@ -506,6 +612,7 @@ TEST(ConsoleWithSimulatorProgram, ReadsTheFirmwareVersion) {
 TEST(ConsoleWithSimulatorProgram, RunsWithoutItsLogFile) {
   namespace fs = std::filesystem;
   TempWorkdir dir;
+  copyConfiguration(dir.path());
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec |
                                   fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);

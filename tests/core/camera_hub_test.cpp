@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/camera.h"
 #include "fresh_process.h"
+#include "log_capture.h"
 #include "temp_workdir.h"
 #include "vantorix_sdk/vantorix_sdk.h"
 
@@ -30,6 +33,13 @@ struct PtyPair {
   int master = -1, slave = -1;
   std::string path;
 };
+
+// The project's configuration.ini in a folder.
+void copyConfiguration(const std::filesystem::path& folder) {
+  vantorix_test::writeFile(folder / "configuration.ini",
+                           vantorix_test::readFile(std::filesystem::path(VANTORIX_REPO_ROOT) /
+                                                   "config" / "configuration.ini"));
+}
 
 struct CountingObserver : IObserver<ImageData> {
   void UpdateData(ImageData*) override { ++calls; }
@@ -94,6 +104,7 @@ TEST(CameraHub, NewCameraHasNoFrameSource) {
 // the test runs in a child of its own.
 TEST(CameraHub, CommandChannelOpensOnceOnAGoodPort) {
   vantorix_test::TempWorkdir folder;
+  copyConfiguration(folder.path());
   ASSERT_EQ(0, vantorix_test::runInFreshProcess(
                    folder.path(),
                    [] {
@@ -113,6 +124,56 @@ TEST(CameraHub, CommandChannelOpensOnceOnAGoodPort) {
                      return ::testing::Test::HasFailure() ? 1 : 0;
                    }))
       << "the child process's failures are printed above";
+}
+
+// Speed 0 hangs up a real UART: a rate that is not positive opens nothing, and the error line
+// names the rate and where it came from. The same camera then opens the port at a good rate.
+TEST(CameraHub, CommandChannelRefusesARateThatIsNotPositive) {
+  struct Case {
+    const char* what;
+    bool file;
+    std::optional<int> rate;  // set in memory after init, else what the load left
+    std::string cause;
+  };
+  const std::string rule = ": the configuration's PORT.bulkBaudRate must be positive";
+  const std::vector<Case> cases = {
+      {"no configuration.ini", false, std::nullopt,
+       rule + " (Configuration not loaded: FILE not found)"},
+      {"rate 0", true, 0, rule},
+      {"negative rate", true, -9600, rule},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vantorix_test::TempWorkdir folder;
+    if (c.file) copyConfiguration(folder.path());
+    std::string cause = c.cause;
+    if (const std::size_t at = cause.find("FILE"); at != std::string::npos)
+      cause.replace(at, 4,
+                    (std::filesystem::canonical(folder.path()) / "configuration.ini").string());
+    ASSERT_EQ(0, vantorix_test::runInFreshProcess(
+                     folder.path(),
+                     [&c, &cause] {
+                       IVantorixSdk* root = VantorixSdk::get_instance();
+                       root->init();
+                       if (c.rate) root->getConfiguration()->setBulkBaudRate(*c.rate);
+                       const int rate = root->getConfiguration()->getBulkBaudRate();
+                       ICamera* camera = root->createCamera();
+                       PtyPair pty;
+                       {
+                         vantorix_test::LogCapture log;
+                         EXPECT_EQ(nullptr, camera->createCameraCommand(pty.path.c_str()));
+                         EXPECT_EQ(log.lines(),
+                                   std::vector<std::string>{"Cannot open the command channel on " +
+                                                            pty.path + " at baud rate " +
+                                                            std::to_string(rate) + cause});
+                       }
+                       root->getConfiguration()->setBulkBaudRate(115200);
+                       EXPECT_NE(nullptr, camera->createCameraCommand(pty.path.c_str()));
+                       EXPECT_TRUE(root->deleteCamera(camera));
+                       return ::testing::Test::HasFailure() ? 1 : 0;
+                     }))
+        << "the child process's failures are printed above";
+  }
 }
 
 TEST(CameraHub, FrameListObserversAndClearing) {

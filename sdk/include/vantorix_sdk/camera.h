@@ -35,7 +35,9 @@ class VANTORIX_SDK_API ICamera {
   virtual void unregisterImageDataObserver(IObserver<ImageData>* observer) = 0;
   virtual void unregisterAllObservers() = 0;
   // The command channel on a serial port; null when the port cannot be opened, and null with an
-  // error line before IVantorixSdk::init has run (the port's speed comes from the configuration).
+  // error line before IVantorixSdk::init has run or while the configuration's baud rate
+  // (PORT.bulkBaudRate, 0 when configuration.ini did not load that far) is not positive: the
+  // port's speed comes from the configuration, and nothing is opened then.
   virtual ICameraCommand* createCameraCommand(const char* portName) = 0;
   virtual void releaseCameraCommand(ICameraCommand* command) = 0;
   virtual ICameraProcessing* createCameraProcessing() = 0;
