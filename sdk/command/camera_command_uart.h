@@ -182,6 +182,9 @@ class CameraCommand_Uart final : public ICameraCommand {
     uint32_t x2 = 0;
     uint32_t y1 = 0;
     uint32_t y2 = 0;
+    // Whether the four corners are the camera's: a setter sends all four, so it must not send
+    // the zeros of a region never read.
+    bool known = false;
   };
 
   MavlinkMessage _message{};

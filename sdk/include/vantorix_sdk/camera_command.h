@@ -136,7 +136,10 @@ class VANTORIX_SDK_API ICameraCommand {
   virtual bool set_polarity(bool inverted) = 0;
   // The region setters refuse (false, nothing sent, one error line) a value outside 0 to 65535,
   // what the camera's 16-bit field holds, whether or not the region is switched on; an unknown
-  // type gives false without a line.
+  // type gives false without a line. Each sends all four corners of its region: the three it is
+  // not given go as the camera has them. So a set of a region that this object has not yet read
+  // from the camera reads it first; when the camera does not give it, nothing is set (false, one
+  // error line).
   virtual bool set_roi_x1(int value, int type, bool roi1_inclusive_on, bool roi0_exclusive_on,
                           bool roi1_exclusive_on) = 0;
   virtual bool set_roi_x2(int value, int type, bool roi1_inclusive_on, bool roi0_exclusive_on,
