@@ -1,5 +1,6 @@
-// Values a command object sends as the camera has them: a region setter on a fresh object leaves
-// the corners it was not given as they were.
+// Values a command object sends or gives back as the camera has them: a region setter on a fresh
+// object leaves the corners it was not given as they were, and with two cameras in one process
+// each one's getters give that camera's bias and integration time.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,7 +10,10 @@
 #include "command/camera_command_uart.h"
 #include "command_probe.h"
 #include "command_set_support.h"
+#include "initialised_root.h"
 #include "sim_faults.h"
+#include "vantorix_sdk/camera.h"
+#include "vantorix_sdk/sdk_root.h"
 
 using namespace command_set_test;
 
@@ -126,6 +130,107 @@ TEST_F(RegionCornerTest, RegionThatCannotBeReadIsNotSet) {
             std::vector<Request>(3, req(MSG_ID_SET_ROI0_INCLUSIVE, u16s({9, 600, 5, 470}))));
   EXPECT_EQ(withoutByteEchoes(log.lines()).back(), err("Unable to set ROI0_INCLUSIVE X1"));
   EXPECT_EQ(CameraCommandUartProbe{*command}.roi0Inclusive(), (Region{5, 600, 5, 470}));
+}
+
+// ---- Two cameras in one process -----------------------------------------------------------
+
+struct Values {
+  uint32_t gsk, gfid, gms, tint;
+  bool operator==(const Values& o) const {
+    return gsk == o.gsk && gfid == o.gfid && gms == o.gms && tint == o.tint;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const Values& v) {
+  return os << v.gsk << " " << v.gfid << " " << v.gms << " " << v.tint;
+}
+
+Values read(ICameraCommand& command) {
+  return {command.get_gsk(), command.get_gfid(), command.get_gms(), command.get_integration_time()};
+}
+
+bool set(ICameraCommand& command, const Values& v) {
+  bool ok = command.set_gsk(v.gsk);
+  ok = command.set_gfid(v.gfid) && ok;
+  ok = command.set_gms(v.gms) && ok;
+  return command.set_integration_time(v.tint) && ok;
+}
+
+Values stored(const Configuration& c) {
+  return {static_cast<uint32_t>(c.GSK), static_cast<uint32_t>(c.GFID), static_cast<uint32_t>(c.GMS),
+          static_cast<uint32_t>(c.TINT)};
+}
+
+// Both cameras opened through the library's root, so they share its one configuration.
+class TwoCamerasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    _root = vantorix_test::initialisedRoot();
+    config = _root->getConfiguration();
+    seed(*config);
+    ASSERT_TRUE(simA.open());
+    ASSERT_TRUE(simB.open());
+    simA.start();
+    simB.start();
+    cameraA = _root->createCamera();
+    cameraB = _root->createCamera();
+    a = cameraA->createCameraCommand(simA.slavePath().c_str());
+    b = cameraB->createCameraCommand(simB.slavePath().c_str());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+  }
+  void TearDown() override {
+    if (cameraA != nullptr) _root->deleteCamera(cameraA);
+    if (cameraB != nullptr) _root->deleteCamera(cameraB);
+  }
+
+  SeverityLog log;
+  IVantorixSdk* _root = nullptr;
+  Configuration* config = nullptr;
+  // A never answers the settings read: its getters give what it last accepted.
+  vantorix_sim::PtyCamera simA{vantorix_test::refusing({MSG_ID_SETTINGS})};
+  vantorix_sim::PtyCamera simB;
+  ICamera* cameraA = nullptr;
+  ICamera* cameraB = nullptr;
+  ICameraCommand* a = nullptr;
+  ICameraCommand* b = nullptr;
+};
+
+TEST_F(TwoCamerasTest, EachCamerasGettersGiveItsOwnValues) {
+  // Before A has a value of its own, the configuration's.
+  EXPECT_EQ(read(*a), stored(*config));
+  EXPECT_FALSE(lastExchangeAccepted(a));
+
+  const Values valuesA{1700001, 541001, 2000001, 11};
+  const Values valuesB{2900002, 2800002, 3000002, 22};
+  ASSERT_TRUE(set(*a, valuesA));
+  ASSERT_TRUE(set(*b, valuesB));
+  // The configuration still takes every accepted value: the last camera's.
+  EXPECT_EQ(stored(*config), valuesB);
+
+  EXPECT_EQ(read(*a), valuesA);
+  EXPECT_FALSE(lastExchangeAccepted(a));
+  EXPECT_EQ(read(*b), valuesB);
+  EXPECT_TRUE(lastExchangeAccepted(b));
+
+  // What B's camera reports is B's alone.
+  const Values reportedB{2500003, 1500003, 2200003, 33};
+  simB.changeState([&](vantorix_sim::CameraState& s) {
+    s.gsk = reportedB.gsk;
+    s.gfid = reportedB.gfid;
+    s.gms = reportedB.gms;
+    s.tint = reportedB.tint;
+  });
+  EXPECT_EQ(read(*b), reportedB);
+  EXPECT_EQ(stored(*config), reportedB);
+  EXPECT_EQ(read(*a), valuesA);
+
+  // A setter A's camera refuses names A's value as the one kept.
+  simA.setFaults(vantorix_test::refusing({MSG_ID_SETTINGS, MSG_ID_SET_GSK}));
+  log.clear();
+  EXPECT_FALSE(a->set_gsk(1800000));
+  EXPECT_EQ(withoutByteEchoes(log.lines()).back(), err("Unable to set gsk old value=1700001"));
+  EXPECT_EQ(read(*a), valuesA);
 }
 
 }  // namespace

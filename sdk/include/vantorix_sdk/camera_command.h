@@ -39,6 +39,12 @@ struct ZoomParameters {
 // the process's one Configuration on the caller's thread: no other thread may read or store
 // those members while such a call is in flight, a call on another camera's object included.
 //
+// Several cameras: get_gsk, get_gfid, get_gms and get_integration_time give the value that this
+// object's own camera last accepted or reported, and the Configuration's member only while it
+// has none. The Configuration holds whatever camera stored last. set_camera_parameters sends the
+// Configuration's GSK, GFID, GMS, TINT and FLIPH as they are when it starts, whichever camera or
+// client wrote them: with several cameras, write them just before the call.
+//
 // Deletion: the command object must not be used after its camera is deleted, and no call may
 // start once IVantorixSdk::deleteCamera has begun. Calls already inside the object when another
 // thread deletes the camera fail at once (the one waiting for an answer within half a second)
