@@ -182,6 +182,9 @@ class CameraCommand_Uart final : public ICameraCommand {
     uint32_t x2 = 0;
     uint32_t y1 = 0;
     uint32_t y2 = 0;
+    // Whether the four corners are the camera's: a setter sends all four, so it must not send
+    // the zeros of a region never read.
+    bool known = false;
   };
 
   MavlinkMessage _message{};
@@ -232,6 +235,12 @@ class CameraCommand_Uart final : public ICameraCommand {
   Region _roi1Inclusive;
   Region _roi0Exclusive;
   Region _roi1Exclusive;
+  // The bias and integration time that this camera last accepted or reported. Unset, the getters
+  // give the configuration's, which every camera of the process writes.
+  std::optional<uint32_t> _gsk;
+  std::optional<uint32_t> _gfid;
+  std::optional<uint32_t> _gms;
+  std::optional<uint32_t> _tint;
   uint32_t _width = 1024;
   uint32_t _height = 768;
   Configuration* _configuration = nullptr;

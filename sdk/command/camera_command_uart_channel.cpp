@@ -276,6 +276,10 @@ bool CameraCommand_Uart::parse_answer(SerialResponse* response) {
       return true;
     case MSG_ID_SETTINGS:
       if (!keep) return true;
+      _gsk = get_u32(p, 0);
+      _gfid = get_u32(p, 4);
+      _gms = get_u32(p, 8);
+      _tint = get_u32(p, 12);
       if (_configuration != nullptr) {
         _configuration->GSK = static_cast<int32_t>(get_u32(p, 0));
         _configuration->GFID = static_cast<int32_t>(get_u32(p, 4));

@@ -29,11 +29,19 @@ bool known_type(int type) {
   return type >= 0 && type < 4;
 }
 
+// An accepted answer has just stored the camera's four corners.
+template <typename Region>
+bool read_region(CameraCommand_Uart& command, int type, Region& region) {
+  if (!ask(command, kRegionMessages[type].ask)) return false;
+  region.known = true;
+  return true;
+}
+
 template <typename Region>
 uint32_t get_coordinate(CameraCommand_Uart& command, int type, Region* const (&regions)[4],
                         uint32_t Region::*coordinate) {
   if (!known_type(type)) return 0;
-  ask(command, kRegionMessages[type].ask);
+  read_region(command, type, *regions[type]);
   return regions[type]->*coordinate;
 }
 
@@ -66,6 +74,12 @@ bool set_coordinate(CameraCommand_Uart& command, int value, int type, RegionSwit
   if (value < 0 || value > std::numeric_limits<uint16_t>::max()) {
     log_line(error,
              "Unable to set " + what + ": " + std::to_string(value) + " is outside 0 to 65535");
+    return false;
+  }
+  // The three corners the caller did not name go as the camera has them: never read, they are
+  // read first, and without them nothing is sent.
+  if (!regions[type]->known && !read_region(command, type, *regions[type])) {
+    log_line(error, "Unable to set " + what + ": the region's other corners could not be read");
     return false;
   }
   // A switched-off region goes to the camera with the coordinate at 0.

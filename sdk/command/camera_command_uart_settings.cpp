@@ -1,4 +1,6 @@
 // Detector bias, integration time, the three corrections, contrast type, the camera's baud rate.
+#include <optional>
+
 #include "command/camera_command_uart_ops.h"
 #include "vantorix_sdk/configuration.h"
 
@@ -8,30 +10,34 @@ using namespace command_ops;
 
 namespace {
 
-// The bias and integration-time setters keep the value in the configuration, where the
-// application reads the camera's current value.
-bool set_member(CameraCommand_Uart& command, uint32_t msgid, uint32_t value, int32_t* member,
-                const char* name) {
-  const bool sent = send_u32(command, msgid, value);
-  if (sent) {
-    if (member != nullptr) *member = static_cast<int32_t>(value);
-    log_line(info, std::string(name) + "=" +
-                       std::to_string(member != nullptr ? *member : static_cast<int32_t>(value)));
-  } else {
-    log_line(error, std::string("Unable to set ") + name +
-                        " old value=" + std::to_string(member != nullptr ? *member : 0));
-  }
-  return sent;
+// What this camera's getter gives: its own last value, else the configuration's.
+uint32_t own_value(const std::optional<uint32_t>& own, const int32_t* member) {
+  if (own) return *own;
+  return member != nullptr ? static_cast<uint32_t>(*member) : 0;
 }
 
-uint32_t member_value(const int32_t* member) {
-  return member != nullptr ? static_cast<uint32_t>(*member) : 0;
+// The bias and integration-time setters keep the value for this camera's getters, and in the
+// configuration, where the application reads the camera's current value.
+bool set_member(CameraCommand_Uart& command, uint32_t msgid, uint32_t value,
+                std::optional<uint32_t>& own, int32_t* member, const char* name) {
+  const uint32_t kept = own_value(own, member);
+  const bool sent = send_u32(command, msgid, value);
+  if (sent) {
+    own = value;
+    if (member != nullptr) *member = static_cast<int32_t>(value);
+    log_line(info, std::string(name) + "=" + std::to_string(static_cast<int32_t>(value)));
+  } else {
+    log_line(error, std::string("Unable to set ") + name +
+                        " old value=" + std::to_string(static_cast<int32_t>(kept)));
+  }
+  return sent;
 }
 
 }  // namespace
 
 bool CameraCommand_Uart::set_camera_parameters() {
   const Step step(*this);
+  // The configuration's values, where the client puts what to send, not this camera's own.
   const Configuration* c = _configuration;
   // Copies: each setter writes its own member back as it goes.
   const uint32_t gsk = c != nullptr ? static_cast<uint32_t>(c->GSK) : 0;
@@ -51,48 +57,48 @@ bool CameraCommand_Uart::set_camera_parameters() {
 uint32_t CameraCommand_Uart::get_gsk() {
   const Step step(*this);
   ask(*this, MSG_ID_SETTINGS);
-  return member_value(_configuration != nullptr ? &_configuration->GSK : nullptr);
+  return own_value(_gsk, _configuration != nullptr ? &_configuration->GSK : nullptr);
 }
 
 bool CameraCommand_Uart::set_gsk(uint32_t value) {
   const Step step(*this);
-  return set_member(*this, MSG_ID_SET_GSK, value,
+  return set_member(*this, MSG_ID_SET_GSK, value, _gsk,
                     _configuration != nullptr ? &_configuration->GSK : nullptr, "gsk");
 }
 
 bool CameraCommand_Uart::set_gfid(uint32_t value) {
   const Step step(*this);
-  return set_member(*this, MSG_ID_SET_GFID, value,
+  return set_member(*this, MSG_ID_SET_GFID, value, _gfid,
                     _configuration != nullptr ? &_configuration->GFID : nullptr, "gfid");
 }
 
 bool CameraCommand_Uart::set_gms(uint32_t value) {
   const Step step(*this);
-  return set_member(*this, MSG_ID_SET_GMS, value,
+  return set_member(*this, MSG_ID_SET_GMS, value, _gms,
                     _configuration != nullptr ? &_configuration->GMS : nullptr, "gms");
 }
 
 uint32_t CameraCommand_Uart::get_gfid() {
   const Step step(*this);
   ask(*this, MSG_ID_SETTINGS);
-  return member_value(_configuration != nullptr ? &_configuration->GFID : nullptr);
+  return own_value(_gfid, _configuration != nullptr ? &_configuration->GFID : nullptr);
 }
 
 uint32_t CameraCommand_Uart::get_gms() {
   const Step step(*this);
   ask(*this, MSG_ID_SETTINGS);
-  return member_value(_configuration != nullptr ? &_configuration->GMS : nullptr);
+  return own_value(_gms, _configuration != nullptr ? &_configuration->GMS : nullptr);
 }
 
 uint32_t CameraCommand_Uart::get_integration_time() {
   const Step step(*this);
   ask(*this, MSG_ID_SETTINGS);
-  return member_value(_configuration != nullptr ? &_configuration->TINT : nullptr);
+  return own_value(_tint, _configuration != nullptr ? &_configuration->TINT : nullptr);
 }
 
 bool CameraCommand_Uart::set_integration_time(uint32_t value) {
   const Step step(*this);
-  return set_member(*this, MSG_ID_SET_INTEGRATION_TIME, value,
+  return set_member(*this, MSG_ID_SET_INTEGRATION_TIME, value, _tint,
                     _configuration != nullptr ? &_configuration->TINT : nullptr,
                     "integration_time");
 }

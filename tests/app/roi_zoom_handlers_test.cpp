@@ -120,6 +120,10 @@ TEST_F(RoiZoomHandlersTest, CornerEditsKeepLowerBelowUpperInWindowAndCamera) {
        {"Set ROI 2 X2 value OK"}},
   };
 
+  // As Connect does, the regions are read before any corner is edited: each edit then sends its
+  // set alone.
+  for (int region = 0; region < 4; ++region) _command->get_roi_x1(region);
+
   for (const CornerCase& c : cases) {
     SCOPED_TRACE(c.message.isEmpty() ? c.lines.join(",").toStdString() : c.message.toStdString());
     if (c.enable != nullptr) child<QCheckBox>(&window(), c.enable)->setChecked(true);

@@ -78,7 +78,8 @@ struct CameraCommandUartProbe {
         c._ahcBlackLimit + c._ahcWhiteLimit + c._lutTemporalFilter + c._auxState +
         c._cameraCheckState + c._invertedPolarity + c._zoomFactor + c._zoomMethod + c._zoomXCenter +
         c._zoomYCenter + c._zoomResolutionX + c._zoomResolutionY + c._contrastType +
-        c._shutterPosition + c._crc;
+        c._shutterPosition + c._crc + c._gsk.value_or(0) + c._gfid.value_or(0) +
+        c._gms.value_or(0) + c._tint.value_or(0);
     for (auto* r : {&c._roi0Inclusive, &c._roi1Inclusive, &c._roi0Exclusive, &c._roi1Exclusive})
       sum += r->x1 + r->x2 + r->y1 + r->y2;
     return sum;

@@ -192,10 +192,10 @@ TEST_F(CommandCaseTest, ArgumentsOutsideTheFieldAreRefusedUnsent) {
   EXPECT_TRUE(link.requestsSince(0).empty());
   EXPECT_EQ(probe().zoomMethod(), 0u);
 
-  // The edges of the field go through, with the region's stored coordinates beside them.
+  // The edges of the field go through, with the camera's other coordinates beside them.
   ASSERT_TRUE(command->set_roi_x2(65535, 0, false, false, false));
   ASSERT_TRUE(command->set_roi_x1(0, 0, false, false, false));
-  EXPECT_EQ(link.requestsSince(0).back(), req(MSG_ID_SET_ROI0_INCLUSIVE, u16s({0, 65535, 0, 0})));
+  EXPECT_EQ(link.requestsSince(0).back(), req(MSG_ID_SET_ROI0_INCLUSIVE, u16s({0, 65535, 5, 475})));
 }
 
 // A failed read gives the last value known: from the camera's last answer or from the last

@@ -557,53 +557,57 @@ std::vector<Row> rows() {
           },
           req(MSG_ID_SET_POLARITY, {0}), "1 0", "Invert polarity enabled", "0 0",
           "Unable to set invert polarity"),
-      // Each region setter first reads the region, so the other three coordinates are known.
+      // A region setter on a fresh object reads the region first, so that the other three
+      // coordinates go as the camera has them; a camera that does not give them gets no set.
       withRefusedSent(
           row("set_roi_x1_type1_switched_off",
               [](Ctx& c) {
-                c.api.get_roi_x2(1);
                 const bool ok = c.api.set_roi_x1(100, 1, true, false, true);
                 return join(ok, region(c.probe.roi0Exclusive()));
               },
               {req(MSG_ID_ROI0_EXCLUSIVE), req(MSG_ID_SET_ROI0_EXCLUSIVE, u16s({0, 20, 30, 40}))},
               {"1 0 20 30 40", {inf("ROI0_EXCLUSIVE X1=0")}},
-              {"0 0 0 0 0", {err("Unable to set ROI0_EXCLUSIVE X1")}}),
-          threeTimes({req(MSG_ID_ROI0_EXCLUSIVE), req(MSG_ID_SET_ROI0_EXCLUSIVE)})),
+              {"0 0 0 0 0",
+               {err("Unable to set ROI0_EXCLUSIVE X1: the region's other corners could not be "
+                    "read")}}),
+          threeTimes({req(MSG_ID_ROI0_EXCLUSIVE)})),
       withRefusedSent(
           row("set_roi_x2_type0_has_no_switch",
               [](Ctx& c) {
-                c.api.get_roi_x1(0);
                 const bool ok = c.api.set_roi_x2(600, 0, false, false, false);
                 return join(ok, region(c.probe.roi0Inclusive()));
               },
               {req(MSG_ID_ROI0_INCLUSIVE), req(MSG_ID_SET_ROI0_INCLUSIVE, u16s({5, 600, 5, 475}))},
               {"1 5 600 5 475", {inf("ROI0_INCLUSIVE X2=600")}},
-              {"0 0 0 0 0", {err("Unable to set ROI0_INCLUSIVE X2")}}),
-          threeTimes({req(MSG_ID_ROI0_INCLUSIVE), req(MSG_ID_SET_ROI0_INCLUSIVE, u16s({0, 600}))})),
+              {"0 0 0 0 0",
+               {err("Unable to set ROI0_INCLUSIVE X2: the region's other corners could not be "
+                    "read")}}),
+          threeTimes({req(MSG_ID_ROI0_INCLUSIVE)})),
       withRefusedSent(
           row("set_roi_y1_type2",
               [](Ctx& c) {
-                c.api.get_roi_y1(2);
                 const bool ok = c.api.set_roi_y1(200, 2, true, false, false);
                 return join(ok, region(c.probe.roi1Inclusive()));
               },
               {req(MSG_ID_ROI1_INCLUSIVE), req(MSG_ID_SET_ROI1_INCLUSIVE, u16s({50, 60, 200, 80}))},
               {"1 50 60 200 80", {inf("ROI1_INCLUSIVE Y1=200")}},
-              {"0 0 0 0 0", {err("Unable to set ROI1_INCLUSIVE Y1")}}),
-          threeTimes(
-              {req(MSG_ID_ROI1_INCLUSIVE), req(MSG_ID_SET_ROI1_INCLUSIVE, u16s({0, 0, 200}))})),
-      withRefusedSent(row("set_roi_y2_type3",
-                          [](Ctx& c) {
-                            c.api.get_roi_y2(3);
-                            const bool ok = c.api.set_roi_y2(300, 3, false, false, true);
-                            return join(ok, region(c.probe.roi1Exclusive()));
-                          },
-                          {req(MSG_ID_ROI1_EXCLUSIVE),
-                           req(MSG_ID_SET_ROI1_EXCLUSIVE, u16s({90, 100, 110, 300}))},
-                          {"1 90 100 110 300", {inf("ROI1_EXCLUSIVE Y2=300")}},
-                          {"0 0 0 0 0", {err("Unable to set ROI1_EXCLUSIVE Y2")}}),
-                      threeTimes({req(MSG_ID_ROI1_EXCLUSIVE),
-                                  req(MSG_ID_SET_ROI1_EXCLUSIVE, u16s({0, 0, 0, 300}))})),
+              {"0 0 0 0 0",
+               {err("Unable to set ROI1_INCLUSIVE Y1: the region's other corners could not be "
+                    "read")}}),
+          threeTimes({req(MSG_ID_ROI1_INCLUSIVE)})),
+      withRefusedSent(
+          row("set_roi_y2_type3",
+              [](Ctx& c) {
+                const bool ok = c.api.set_roi_y2(300, 3, false, false, true);
+                return join(ok, region(c.probe.roi1Exclusive()));
+              },
+              {req(MSG_ID_ROI1_EXCLUSIVE),
+               req(MSG_ID_SET_ROI1_EXCLUSIVE, u16s({90, 100, 110, 300}))},
+              {"1 90 100 110 300", {inf("ROI1_EXCLUSIVE Y2=300")}},
+              {"0 0 0 0 0",
+               {err("Unable to set ROI1_EXCLUSIVE Y2: the region's other corners could not be "
+                    "read")}}),
+          threeTimes({req(MSG_ID_ROI1_EXCLUSIVE)})),
       // Beyond the 16-bit field: refused, where it would arrive wrapped round to 12.
       local("set_roi_x1_beyond_16_bits",
             [](Ctx& c) {

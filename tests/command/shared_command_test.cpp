@@ -70,9 +70,9 @@ TEST_F(SharedCommandTest, CallsFromSeveralThreadsEachGetTheirOwnAnswer) {
   const vantorix_sim::CameraState held = camera->state();
   EXPECT_EQ(held.gsk, 2200000u);
   EXPECT_EQ(held.gfid, 1800000u + kCalls - 1);
-  // Each region setter built its frame from the other's latest coordinate (X2 and Y1 were never
-  // read, so they go as 0).
-  const CameraCommandUartProbe::Region region{kCalls - 1, 0, 0, 400 + kCalls - 1};
+  // Each region setter built its frame from the other's latest coordinate; X2 and Y1 stay as the
+  // first of them read them from the camera.
+  const CameraCommandUartProbe::Region region{kCalls - 1, 639, 0, 400 + kCalls - 1};
   const auto& r = held.regions[0];
   EXPECT_EQ((CameraCommandUartProbe::Region{r.x1, r.x2, r.y1, r.y2}), region);
   EXPECT_EQ(CameraCommandUartProbe{*command}.roi0Inclusive(), region);

@@ -39,6 +39,12 @@ struct ZoomParameters {
 // the process's one Configuration on the caller's thread: no other thread may read or store
 // those members while such a call is in flight, a call on another camera's object included.
 //
+// Several cameras: get_gsk, get_gfid, get_gms and get_integration_time give the value that this
+// object's own camera last accepted or reported, and the Configuration's member only while it
+// has none. The Configuration holds whatever camera stored last. set_camera_parameters sends the
+// Configuration's GSK, GFID, GMS, TINT and FLIPH as they are when it starts, whichever camera or
+// client wrote them: with several cameras, write them just before the call.
+//
 // Deletion: the command object must not be used after its camera is deleted, and no call may
 // start once IVantorixSdk::deleteCamera has begun. Calls already inside the object when another
 // thread deletes the camera fail at once (the one waiting for an answer within half a second)
@@ -136,7 +142,10 @@ class VANTORIX_SDK_API ICameraCommand {
   virtual bool set_polarity(bool inverted) = 0;
   // The region setters refuse (false, nothing sent, one error line) a value outside 0 to 65535,
   // what the camera's 16-bit field holds, whether or not the region is switched on; an unknown
-  // type gives false without a line.
+  // type gives false without a line. Each sends all four corners of its region: the three it is
+  // not given go as the camera has them. So a set of a region that this object has not yet read
+  // from the camera reads it first; when the camera does not give it, nothing is set (false, one
+  // error line).
   virtual bool set_roi_x1(int value, int type, bool roi1_inclusive_on, bool roi0_exclusive_on,
                           bool roi1_exclusive_on) = 0;
   virtual bool set_roi_x2(int value, int type, bool roi1_inclusive_on, bool roi0_exclusive_on,

@@ -102,7 +102,7 @@ class Configuration final : public IConfiguration {
   int nbColonnes{};
   int offsetX{};
   int offsetY{};
-  int GSK{};  // microvolts; the value last known to be in the camera
+  int GSK{};  // microvolts; the value last known to be in a camera: the last one to store it
   int GMS{};
   int GFID{};  // microvolts
   int TINT{};
