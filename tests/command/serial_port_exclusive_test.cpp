@@ -276,13 +276,15 @@ TEST(KilledHolderTest, PortIsFreeAfterEachKillWhateverTheHolderHeld) {
       char ok = 0;
       const bool started = ::read(ready[0], &ok, 1) == 1 && ok;
       ::close(ready[0]);
-      if (!started) return 100 + round;
-      for (int i = 0; i < 10; ++i) {
-        if (!refused()) return 120 + round;
+      bool keptOut = started;
+      for (int i = 0; i < 10 && keptOut; ++i) {
+        keptOut = refused();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
       ::kill(holder, SIGKILL);
       ::waitpid(holder, nullptr, 0);
+      if (!started) return 100 + round;
+      if (!keptOut) return 120 + round;
 
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
       SerialPort_Boost next(nullptr, path, &config);
