@@ -71,10 +71,10 @@ bool PtyCamera::open() {
   ::tcgetattr(_slave, &tio);
   ::cfmakeraw(&tio);
   ::tcsetattr(_slave, TCSANOW, &tio);
-  // Watched after _slave is open, so only other programs' opens count. Without a watch (no
-  // inotify instance left) the camera still answers; only a killed holder's flag stays.
+  // Closes of the slave are watched as cues to see whether the port is still held. Without a
+  // watch (no inotify instance left) the camera still answers; only a killed holder's flag stays.
   _watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (_watch >= 0 && ::inotify_add_watch(_watch, name, IN_OPEN | IN_CLOSE) < 0) {
+  if (_watch >= 0 && ::inotify_add_watch(_watch, name, IN_CLOSE) < 0) {
     ::close(_watch);
     _watch = -1;
   }
@@ -398,7 +398,7 @@ bool PtyCamera::waitWritable() {
 namespace {
 
 // Whether a process other than this one has the terminal open, among those whose descriptors
-// this user may see: the count above is a hint, this is the check.
+// this user may see.
 bool openElsewhere(const std::string& path) {
   namespace fs = std::filesystem;
   const std::string self = std::to_string(::getpid());
@@ -420,35 +420,38 @@ bool openElsewhere(const std::string& path) {
 }  // namespace
 
 void PtyCamera::watchHolders() {
-  // Counts open descriptions, as the terminal does: a descriptor a holder's child inherited
-  // keeps the port held, a refused open is never seen.
+  // A close is only a cue to look at who holds the terminal now: inotify merges identical unread
+  // events, so several closes at a kill can come as one, and a killed holder's lock goes a moment
+  // after its close is reported. The port is looked at again until it is let go, or for a while
+  // after the last close while someone still holds it.
+  constexpr auto kRecheckFor = std::chrono::seconds(1);
+  auto recheckUntil = std::chrono::steady_clock::time_point::min();
   alignas(inotify_event) char events[4096];
   while (_running && !_unplugged) {
     pollfd fds[2] = {{_watch, POLLIN, 0}, {_wake, POLLIN, 0}};
-    if (::poll(fds, 2, kPollMs) <= 0 || !(fds[0].revents & POLLIN)) continue;
-    bool closed = false;
-    ssize_t n = 0;
-    while ((n = ::read(_watch, events, sizeof events)) > 0) {
-      for (ssize_t at = 0; at < n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        if (event->mask & IN_OPEN) ++_holders;
-        if (event->mask & IN_CLOSE) {
-          _holders = std::max(0, _holders - 1);
-          closed = true;
-        }
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    if (::poll(fds, 2, kPollMs) > 0 && (fds[0].revents & POLLIN)) {
+      while (::read(_watch, events, sizeof events) > 0) {
       }
+      recheckUntil = std::chrono::steady_clock::now() + kRecheckFor;
     }
-    if (closed && _holders == 0) {
-      std::lock_guard<std::mutex> lock(_mutex);  // unplug() closes _slave
-      // inotify merges identical events still unread, so opens in quick succession can count
-      // as one: a holder whose lock is still taken keeps its flag whatever the count says.
-      if (_slave >= 0 && !openElsewhere(_slavePath) && ::flock(_slave, LOCK_EX | LOCK_NB) == 0) {
-        ::flock(_slave, LOCK_UN);
-        ::ioctl(_slave, TIOCNXCL);
-      }
+    if (std::chrono::steady_clock::now() < recheckUntil && letGoIfFree()) {
+      recheckUntil = std::chrono::steady_clock::time_point::min();
     }
   }
+}
+
+bool PtyCamera::letGoIfFree() {
+  std::lock_guard<std::mutex> lock(_mutex);  // unplug() closes _slave
+  if (_slave < 0) return true;
+  int flagged = 0;
+  if (::ioctl(_slave, TIOCGEXCL, &flagged) != 0 || flagged == 0) return true;
+  // A holder whose lock is still taken keeps its flag, as does another program that has the
+  // terminal open without one.
+  if (openElsewhere(_slavePath) || ::flock(_slave, LOCK_EX | LOCK_NB) != 0) return false;
+  // Cleared under the lock: a library program that opens now sets its flag after this.
+  ::ioctl(_slave, TIOCNXCL);
+  ::flock(_slave, LOCK_UN);
+  return true;
 }
 
 void PtyCamera::unplug() {

@@ -106,15 +106,17 @@ class PtyCamera {
   // as a serial adapter's driver does; the pty keeps it while this side is open, so a holder
   // that was killed would leave the port busy for every ordinary user.
   void watchHolders();
+  // Drops the flag unless a lock or another program's descriptor still holds the port; false
+  // while it is held.
+  bool letGoIfFree();
 
   Faults _faults;
   SimulatedCamera _camera;
   mutable std::mutex _mutex;
   int _master = -1;
-  int _slave = -1;   // kept open so the master never sees a hang-up between clients
-  int _wake = -1;    // an eventfd that stop() signals
-  int _watch = -1;   // inotify on the slave: its opens and closes by other programs
-  int _holders = 0;  // open descriptions of the slave besides _slave; the watching thread's
+  int _slave = -1;  // kept open so the master never sees a hang-up between clients
+  int _wake = -1;   // an eventfd that stop() signals
+  int _watch = -1;  // inotify on the slave: its closes
   std::string _slavePath;
   std::string _linkPath;
   std::thread _thread;

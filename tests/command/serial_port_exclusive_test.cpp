@@ -2,15 +2,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "command/camera_command_uart.h"
 #include "command/camera_dialect.h"
@@ -221,4 +224,81 @@ TEST(KilledHolderTest, PortIsFreeForAnOrdinaryUserWithinASecond) {
     // 13: still busy a second after the kill; 14: the next holder did not have it to itself.
     EXPECT_EQ(code, 0);
   }
+}
+
+// A holder may have the port open several times (here opened before its library port flags the
+// terminal); killed, all of them close at once. Holders killed in turn, whatever each held, leave
+// the port free for the next ordinary user's program, and a live holder keeps others out, also
+// after it closes one of its descriptions.
+TEST(KilledHolderTest, PortIsFreeAfterEachKillWhateverTheHolderHeld) {
+  const int descriptions[] = {1, 2, 1, 3, 1};
+  constexpr int kRounds = sizeof descriptions / sizeof descriptions[0];
+  vantorix_test::TempWorkdir folder;
+  vantorix_test::LogCapture log;
+  const int code = vantorix_test::runAsOrdinaryUser(folder.path(), [&] {
+    // The change of user made this process undumpable, which hides its children's descriptors
+    // from it; a user's own programs see one another's.
+    if (::prctl(PR_SET_DUMPABLE, 1) != 0) return 2;
+    vantorix_sim::PtyCamera camera;
+    if (!camera.open()) return 3;
+    camera.start();
+    Configuration config;
+    config.bulkBaudRate = 115200;
+    const std::string path = camera.slavePath();
+    auto refused = [&] {
+      const int other = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+      const bool busy = other < 0 && errno == EBUSY;
+      if (other >= 0) ::close(other);
+      return busy;
+    };
+
+    for (int round = 0; round < kRounds; ++round) {
+      int ready[2];
+      if (::pipe(ready) != 0) return 4;
+      const pid_t holder = ::fork();
+      if (holder == 0) {
+        // One after another, so that each open is seen on its own.
+        const int plain = descriptions[round] - 1;
+        std::vector<int> held;
+        for (int i = 0; i <= plain; ++i) {
+          held.push_back(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+          std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        SerialPort_Boost port(nullptr, path, &config);
+        const bool opened = std::all_of(held.begin(), held.end(), [](int fd) { return fd >= 0; });
+        const char ok = port.open() && opened ? 1 : 0;
+        ::close(held.back());  // the spare: a close while the port is held
+        if (::write(ready[1], &ok, 1) != 1 || !ok) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+      }
+      ::close(ready[1]);
+      char ok = 0;
+      const bool started = ::read(ready[0], &ok, 1) == 1 && ok;
+      ::close(ready[0]);
+      bool keptOut = started;
+      for (int i = 0; i < 10 && keptOut; ++i) {
+        keptOut = refused();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      ::kill(holder, SIGKILL);
+      ::waitpid(holder, nullptr, 0);
+      if (!started) return 100 + round;
+      if (!keptOut) return 120 + round;
+
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      SerialPort_Boost next(nullptr, path, &config);
+      while (!next.open()) {
+        if (std::chrono::steady_clock::now() >= deadline) return 140 + round;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (!refused()) return 160 + round;
+      next.close();
+    }
+    return 0;
+  });
+  // 100 + round: the holder did not get the port; 120 + round: a live holder did not keep
+  // others out; 140 + round: still busy a second after the kill; 160 + round: the next holder
+  // did not have it to itself.
+  EXPECT_EQ(code, 0);
 }
