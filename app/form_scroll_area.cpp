@@ -18,7 +18,8 @@ namespace {
 
 // The wheel scrolls the form: a combo, a box or a slider that it merely passes over keeps its
 // value, which would otherwise go to the camera (a combo at once, a box when it is left, a
-// slider's through its box). One the user clicked takes the wheel as before.
+// slider's through its box). One the user clicked takes the wheel as before. Where the whole
+// form fits and nothing scrolls, the wheel passing over such a widget does nothing at all.
 class WheelScrollsPastValues : public QObject {
  public:
   explicit WheelScrollsPastValues(QScrollArea* area) : QObject(area), _area(area) {}
@@ -26,9 +27,11 @@ class WheelScrollsPastValues : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Wheel) return false;
+    if (static_cast<QWidget*>(watched)->hasFocus()) return false;
     QScrollBar* bar = _area->verticalScrollBar();
-    if (static_cast<QWidget*>(watched)->hasFocus() || !bar->isVisible()) return false;
-    QCoreApplication::sendEvent(bar, event);
+    if (bar->isVisible()) QCoreApplication::sendEvent(bar, event);
+    // Taken, so that it does not go on to the widget's parents either.
+    event->accept();
     return true;
   }
 
