@@ -5,6 +5,11 @@
 #include <QSpinBox>
 #include <algorithm>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "camera_window_fixture.h"
 #include "linked_camera_fixture.h"
 #include "simulated_camera.h"
 #include "vantorix_sdk/camera_command.h"
@@ -569,6 +574,31 @@ TEST_F(LinkedCameraTest, MonitoringOutlivesOneMissedTickAndEndsAfterTwo) {
   EXPECT_FALSE(probe.timer()->isActive());
   expectLook(ui, kListedLook);
   _sim.setFaults({});
+}
+
+// A window destroyed while connected, as closing the program's window does, lets its camera and
+// port go as Disconnect does and sends nothing: the leak check of a sanitized build finds
+// nothing left of it, and the port, held for one user at a time, is free for the next window.
+TEST_F(LinkedCameraTest, AWindowDestroyedWhileConnectedLetsItsCameraGo) {
+  std::size_t sent = 0;
+  {
+    auto window = makeWindow();
+    MainWindowProbe probe(*window);
+    connect(probe);
+    ASSERT_TRUE(probe.timer()->isActive());
+    sent = requestTotal();
+  }
+  EXPECT_EQ(requestTotal(), sent) << "sent to the camera on closing";
+#ifdef __SANITIZE_ADDRESS__
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the leak report is above";
+#endif
+
+  ModalWatcher modals;  // a port still held would be told in a box
+  auto next = makeWindow();
+  MainWindowProbe probe(*next);
+  connect(probe);
+  EXPECT_TRUE(modals.boxes().empty()) << modals.boxes().front().title.toStdString();
+  next->disconnectDevice();
 }
 
 // A zoom read that fails leaves the four zoom widgets as they were and logs its read-error line
