@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSpinBox>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -219,8 +220,8 @@ struct ZoomEntries {
   double yResolution = 0.0;
 };
 
-// The zoom boxes' entries; none while one of them is refused, with the line that names the
-// first such box by its label and says why.
+// The zoom boxes' entries; none while one of them is refused, with the line that names each
+// such box by its label and says why.
 std::optional<ZoomEntries> zoomEntries(const Ui_MainWindow& ui, std::string* refusedLine) {
   ZoomEntries entries;
   const struct {
@@ -232,16 +233,19 @@ std::optional<ZoomEntries> zoomEntries(const Ui_MainWindow& ui, std::string* ref
                {ui.yCenterZoomEdit, ui.yCenterZoomLabel, &entries.yCenter},
                {ui.xResolutionZoomEdit, ui.xResolutionZoomLabel, &entries.xResolution},
                {ui.yResolutionZoomEdit, ui.yResolutionZoomLabel, &entries.yResolution}};
+  QStringList refused;
   for (const auto& b : boxes) {
     QString why;
     const std::optional<double> typed = typedNumber(b.box, &why);
-    if (!typed) {
-      *refusedLine = "Zoom not configured: " + (b.label->text() + " " + why).toStdString();
-      return std::nullopt;
+    if (typed) {
+      *b.value = valueToSend(b.box, *typed);
+    } else {
+      refused << b.label->text() + " " + why;
     }
-    *b.value = valueToSend(b.box, *typed);
   }
-  return entries;
+  if (refused.isEmpty()) return entries;
+  *refusedLine = "Zoom not configured: " + refused.join("; ").toStdString();
+  return std::nullopt;
 }
 
 }  // namespace

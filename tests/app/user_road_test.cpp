@@ -419,6 +419,9 @@ TEST_F(LinkedCameraTest, WhereTheFormFitsTheWheelChangesNothingUnclicked) {
 
   const CameraState read = camera();
   const std::size_t start = requestTotal();
+  // The user clicked none of them, though some get the focus: Connect, disabled once clicked,
+  // passes it on to the next widget, and a tab brought to the front gives it to its first one.
+  SCOPED_TRACE("focus after Connect: " + QApplication::focusWidget()->objectName().toStdString());
   std::vector<QWidget*> turned;
   std::vector<QAbstractSpinBox*> boxes;
   for (int tab = 0; tab < ui.tabWidget->count(); ++tab) {
@@ -436,9 +439,6 @@ TEST_F(LinkedCameraTest, WhereTheFormFitsTheWheelChangesNothingUnclicked) {
       SCOPED_TRACE(widget->objectName().toStdString());
       turned.push_back(widget);
       if (auto* box = qobject_cast<QAbstractSpinBox*>(widget)) boxes.push_back(box);
-      // A tab brought to the front gives the focus to its first widget; the user clicked none.
-      ui.logView->setFocus();
-      ASSERT_FALSE(widget->hasFocus());
       const QString shown = shownValue(widget);
       // Two notches each way: one of them would move any value that is not at both ends.
       for (int angle : {240, -240}) {
@@ -456,6 +456,13 @@ TEST_F(LinkedCameraTest, WhereTheFormFitsTheWheelChangesNothingUnclicked) {
   }
   EXPECT_EQ(ids(changesSince(start)), std::vector<uint32_t>{});
   EXPECT_EQ(ui.BaudRateConnectCB->currentText(), rate);
+
+  // The box beside Connect, also when the user went there by Tab.
+  ui.BaudRateConnectCB->setFocus(Qt::TabFocusReason);
+  for (int angle : {240, -240}) {
+    ASSERT_NO_FATAL_FAILURE(turnWheelOver(ui.BaudRateConnectCB, angle));
+    EXPECT_EQ(ui.BaudRateConnectCB->currentText(), rate);
+  }
 
   // Tabbing through each box.
   for (QAbstractSpinBox* box : boxes) {

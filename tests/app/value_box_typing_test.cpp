@@ -342,10 +342,25 @@ TEST_F(ZoomEntryTest, ARefusedZoomEntrySendsNothing) {
     QTest::mouseClick(ui().logView, Qt::LeftButton);
   }
 
+  // Two boxes refused: the line names both. An entry refused stays so until the box is typed
+  // into again, though the box shows its last good value.
+  typeGoodZoom();
+  type(ui().factorZoomEdit, "2,5", Finish::Return);
+  type(ui().xResolutionZoomEdit, "2000", Finish::None);
+  std::size_t start = requestTotal();
+  ui().logView->clear();
+  QTest::mouseClick(ui().configureZoomPB, Qt::LeftButton);
+  EXPECT_EQ(ids(changesSince(start)), std::vector<std::uint32_t>{});
+  EXPECT_EQ(ui().factorZoomEdit->text(), "2.000");
+  EXPECT_EQ(lines(),
+            QStringList({"Configure ZOOM RESOLUTION KO",
+                         "Zoom not configured: Factor \"2,5\" " + factorRule +
+                             "; Xresolution \"2000\" is not a whole number from 10 to 1024"}));
+
   // Good entries, the last typed and not yet taken, go as typed.
   typeGoodZoom();
   type(ui().factorZoomEdit, "2.5", Finish::None);
-  const std::size_t start = requestTotal();
+  start = requestTotal();
   ui().logView->clear();
   QTest::mouseClick(ui().configureZoomPB, Qt::LeftButton);
   const std::vector<Request> sent = changesSince(start);
