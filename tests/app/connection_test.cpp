@@ -5,10 +5,6 @@
 #include <QSpinBox>
 #include <algorithm>
 
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "camera_window_fixture.h"
 #include "linked_camera_fixture.h"
 #include "simulated_camera.h"
@@ -577,8 +573,9 @@ TEST_F(LinkedCameraTest, MonitoringOutlivesOneMissedTickAndEndsAfterTwo) {
 }
 
 // A window destroyed while connected, as closing the program's window does, lets its camera and
-// port go as Disconnect does and sends nothing: the leak check of a sanitized build finds
-// nothing left of it, and the port, held for one user at a time, is free for the next window.
+// port go as Disconnect does and sends nothing: the port, held for one user at a time, is free
+// for the next window, and in a sanitized build the leak check at the end of the test's own
+// process finds nothing left of it.
 TEST_F(LinkedCameraTest, AWindowDestroyedWhileConnectedLetsItsCameraGo) {
   std::size_t sent = 0;
   {
@@ -589,9 +586,6 @@ TEST_F(LinkedCameraTest, AWindowDestroyedWhileConnectedLetsItsCameraGo) {
     sent = requestTotal();
   }
   EXPECT_EQ(requestTotal(), sent) << "sent to the camera on closing";
-#ifdef __SANITIZE_ADDRESS__
-  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the leak report is above";
-#endif
 
   ModalWatcher modals;  // a port still held would be told in a box
   auto next = makeWindow();
