@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMargins>
 #include <QRect>
@@ -18,21 +20,59 @@ namespace {
 
 // The wheel scrolls the form: a combo, a box or a slider that it merely passes over keeps its
 // value, which would otherwise go to the camera (a combo at once, a box when it is left, a
-// slider's through its box). One the user clicked takes the wheel as before.
+// slider's through its box). One the user clicked takes the wheel as before. Where the whole
+// form fits and nothing scrolls, the wheel passing over such a widget does nothing at all.
+//
+// Having the focus is not enough: it also comes by Tab, and moves by itself to the next widget
+// when the focused one is disabled (the baud-rate box once Connect is). A click counts until the
+// focus goes elsewhere; the window or a list's popup taking it for a while keeps it.
 class WheelScrollsPastValues : public QObject {
  public:
   explicit WheelScrollsPastValues(QScrollArea* area) : QObject(area), _area(area) {}
 
+  void watch(QWidget* widget) {
+    widget->installEventFilter(this);
+    // A box's text field takes the clicks made on the box.
+    for (QLineEdit* edit : widget->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+      edit->installEventFilter(this);
+  }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Wheel) return false;
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    QWidget* widget = edit != nullptr ? edit->parentWidget() : static_cast<QWidget*>(watched);
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+        widget->setProperty(kClicked, true);
+        return false;
+      case QEvent::FocusIn:
+      case QEvent::FocusOut: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (edit == nullptr && reason != Qt::ActiveWindowFocusReason &&
+            reason != Qt::PopupFocusReason) {
+          widget->setProperty(kClicked,
+                              event->type() == QEvent::FocusIn && reason == Qt::MouseFocusReason);
+        }
+        return false;
+      }
+      case QEvent::Wheel:
+        break;
+      default:
+        return false;
+    }
+    // A text field's wheel goes on to its box.
+    if (edit != nullptr) return false;
+    if (widget->hasFocus() && widget->property(kClicked).toBool()) return false;
     QScrollBar* bar = _area->verticalScrollBar();
-    if (static_cast<QWidget*>(watched)->hasFocus() || !bar->isVisible()) return false;
-    QCoreApplication::sendEvent(bar, event);
+    if (bar->isVisible()) QCoreApplication::sendEvent(bar, event);
+    // Taken, so that it does not go on to the widget's parents either.
+    event->accept();
     return true;
   }
 
  private:
+  static constexpr char kClicked[] = "wheelTakenAfterClick";
   QScrollArea* _area;
 };
 
@@ -115,7 +155,7 @@ void putFormInScrollArea(QMainWindow* window) {
     }
     // A wheel over a widget would give it the focus before any filter sees the event.
     if (widget->focusPolicy() == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
-    widget->installEventFilter(wheel);
+    wheel->watch(widget);
   }
 }
 

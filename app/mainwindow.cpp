@@ -145,6 +145,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
 }
 
 MainWindow::~MainWindow() {
+  // A window closed while connected lets its camera and port go as Disconnect does, before the
+  // form it updates goes.
+  if (_camera != nullptr) disconnectDevice();
   delete _ui;
   delete _connectionState;
 }

@@ -148,17 +148,10 @@ class MonitoringPause {
 
 enum class Target { Pixel, Line, Column };
 
-// The coordinate typed in the box, or none with the reason: the box shows a text that is not one
-// of its numbers, or it went back to its last good value after refusing what was typed. The
-// box's own value is not used: it may still hold a number met on the way while typing.
+// The coordinate typed in the box, or none with the reason (see typedNumber).
 std::optional<int> typedCoordinate(const QSpinBox* box, QString* why) {
-  const std::optional<QString> refused = refusedEntry(box);
-  const QString text = refused.value_or(box->text());
-  const std::optional<double> number = refused ? std::nullopt : boxNumber(box, text);
-  if (!number) {
-    *why = whyRefused(box, text);
-    return std::nullopt;
-  }
+  const std::optional<double> number = typedNumber(box, why);
+  if (!number) return std::nullopt;
   return static_cast<int>(*number);
 }
 

@@ -1,7 +1,10 @@
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSpinBox>
+#include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "mainwindow.h"
@@ -206,21 +209,72 @@ void MainWindow::roi1ExcCheck() {
   enableBoxes(roiBoxes(*_ui, 3), _ui->roi1ExcEnable->isChecked());
 }
 
+namespace {
+
+// What the zoom boxes send, read from what was typed in them.
+struct ZoomEntries {
+  double factor = 0.0;
+  double xCenter = 0.0;
+  double yCenter = 0.0;
+  double xResolution = 0.0;
+  double yResolution = 0.0;
+};
+
+// The zoom boxes' entries; none while one of them is refused, with the line that names each
+// such box by its label and says why.
+std::optional<ZoomEntries> zoomEntries(const Ui_MainWindow& ui, std::string* refusedLine) {
+  ZoomEntries entries;
+  const struct {
+    const QAbstractSpinBox* box;
+    const QLabel* label;
+    double* value;
+  } boxes[] = {{ui.factorZoomEdit, ui.factorZoomLabel, &entries.factor},
+               {ui.xCenterZoomEdit, ui.xCenterZoomLabel, &entries.xCenter},
+               {ui.yCenterZoomEdit, ui.yCenterZoomLabel, &entries.yCenter},
+               {ui.xResolutionZoomEdit, ui.xResolutionZoomLabel, &entries.xResolution},
+               {ui.yResolutionZoomEdit, ui.yResolutionZoomLabel, &entries.yResolution}};
+  QStringList refused;
+  for (const auto& b : boxes) {
+    QString why;
+    const std::optional<double> typed = typedNumber(b.box, &why);
+    if (typed) {
+      *b.value = valueToSend(b.box, *typed);
+    } else {
+      refused << b.label->text() + " " + why;
+    }
+  }
+  if (refused.isEmpty()) return entries;
+  *refusedLine = "Zoom not configured: " + refused.join("; ").toStdString();
+  return std::nullopt;
+}
+
+}  // namespace
+
+// One click sends the resolution, then the zoom: while a zoom box is refused neither goes, and
+// the zoom's handler, which comes second, says why.
 void MainWindow::configureZoomResolution() {
   if (_command == nullptr) return;
-  _lastResult = _command->set_zoom_resolution(
-      static_cast<std::uint32_t>(valueToSend(_ui->xResolutionZoomEdit)),
-      static_cast<std::uint32_t>(valueToSend(_ui->yResolutionZoomEdit)));
+  std::string refused;
+  const std::optional<ZoomEntries> entries = zoomEntries(*_ui, &refused);
+  if (!entries) return;
+  _lastResult = _command->set_zoom_resolution(static_cast<std::uint32_t>(entries->xResolution),
+                                              static_cast<std::uint32_t>(entries->yResolution));
   logMessage(_lastResult ? "Configure ZOOM RESOLUTION OK" : "Configure ZOOM RESOLUTION KO");
 }
 
 // A fresh record every time: the command object scales the caller's factor in place.
 void MainWindow::configureZoom() {
   if (_command == nullptr) return;
+  std::string refused;
+  const std::optional<ZoomEntries> entries = zoomEntries(*_ui, &refused);
+  if (!entries) {
+    logMessage(refused);
+    return;
+  }
   vantorix_sdk::ZoomParameters zoom;
-  zoom.factor = static_cast<float>(valueToSend(_ui->factorZoomEdit));
-  zoom.xCenter = truncateToInt(valueToSend(_ui->xCenterZoomEdit));
-  zoom.yCenter = truncateToInt(valueToSend(_ui->yCenterZoomEdit));
+  zoom.factor = static_cast<float>(entries->factor);
+  zoom.xCenter = truncateToInt(entries->xCenter);
+  zoom.yCenter = truncateToInt(entries->yCenter);
   zoom.method = static_cast<std::uint8_t>(_ui->methodZoomEdit->currentIndex());
   _lastResult = _command->set_zoom(&zoom);
   logMessage(_lastResult ? "Configure Zoom OK" : "Configure Zoom KO");

@@ -210,7 +210,16 @@ std::optional<QString> refusedEntry(const QAbstractSpinBox* box) {
   return entry.toString();
 }
 
+std::optional<double> typedNumber(const QAbstractSpinBox* box, QString* why) {
+  const std::optional<QString> refused = refusedEntry(box);
+  const QString text = refused.value_or(box->text());
+  const std::optional<double> number = refused ? std::nullopt : boxNumber(box, text);
+  if (!number) *why = whyRefused(box, text);
+  return number;
+}
+
 bool holdCameraValue(QAbstractSpinBox* box, double cameraValue, double scale) {
+  box->setProperty(kRefusedEntry, {});
   const double value = boxValue(box);
   const bool shown = std::trunc(value * scale) == std::trunc(cameraValue * scale);
   box->setProperty(kCameraValue, shown ? QVariant() : QVariant(cameraValue));
@@ -219,6 +228,7 @@ bool holdCameraValue(QAbstractSpinBox* box, double cameraValue, double scale) {
 }
 
 void forgetCameraValue(QAbstractSpinBox* box) {
+  box->setProperty(kRefusedEntry, {});
   box->setProperty(kCameraValue, {});
   box->setProperty(kShownForCamera, {});
 }
@@ -226,4 +236,8 @@ void forgetCameraValue(QAbstractSpinBox* box) {
 double valueToSend(const QAbstractSpinBox* box) {
   const QVariant held = box->property(kCameraValue);
   return held.isValid() ? held.toDouble() : boxValue(box);
+}
+
+double valueToSend(const QAbstractSpinBox* box, double typed) {
+  return typed == boxValue(box) ? valueToSend(box) : typed;
 }

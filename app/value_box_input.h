@@ -29,11 +29,22 @@ void guardValueBox(QAbstractSpinBox* box, std::function<void(const QString&)> re
 // value the box went back to for the one the user typed.
 std::optional<QString> refusedEntry(const QAbstractSpinBox* box);
 
+// The number typed in a guarded box, as a button that reads the box later takes it; none, with
+// why, while the box shows a text that is not one of its numbers or went back to its last good
+// value after refusing the entry. The box's own value is not used: it may still hold a number
+// met on the way while typing.
+std::optional<double> typedNumber(const QAbstractSpinBox* box, QString* why);
+
 // A value read from the camera that a guarded box cannot show (out of its range, or finer than
 // its steps), judged by the whole number its commands send (the box's value x `scale`,
 // truncated): the box keeps the camera's own value for its commands until the user types a
-// value or the box is given another one. True when the box shows something else.
+// value or the box is given another one. True when the box shows something else. Both this and
+// forgetCameraValue come with a value given to the box (a read, a reset), which ends any
+// refusedEntry, though the value may equal the one the box went back to.
 bool holdCameraValue(QAbstractSpinBox* box, double cameraValue, double scale = 1.0);
 void forgetCameraValue(QAbstractSpinBox* box);
 // What a command sends for the box: the camera's value it holds, or the value it shows.
 double valueToSend(const QAbstractSpinBox* box);
+// The same for a button that reads the box's typed number (see typedNumber): the camera's value
+// while the box shows the number the read put there, else the number typed.
+double valueToSend(const QAbstractSpinBox* box, double typed);

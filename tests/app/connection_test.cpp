@@ -572,6 +572,29 @@ TEST_F(LinkedCameraTest, MonitoringOutlivesOneMissedTickAndEndsAfterTwo) {
   _sim.setFaults({});
 }
 
+// A window destroyed while connected, as closing the program's window does, lets its camera and
+// port go as Disconnect does and sends nothing: the port, held for one user at a time, is free
+// for the next window, and in a sanitized build the leak check at the end of the test's own
+// process finds nothing left of it.
+TEST_F(LinkedCameraTest, AWindowDestroyedWhileConnectedLetsItsCameraGo) {
+  std::size_t sent = 0;
+  {
+    auto window = makeWindow();
+    MainWindowProbe probe(*window);
+    connect(probe);
+    ASSERT_TRUE(probe.timer()->isActive());
+    sent = requestTotal();
+  }
+  EXPECT_EQ(requestTotal(), sent) << "sent to the camera on closing";
+
+  ModalWatcher modals;  // a port still held would be told in a box
+  auto next = makeWindow();
+  MainWindowProbe probe(*next);
+  connect(probe);
+  EXPECT_TRUE(modals.boxes().empty()) << modals.boxes().front().title.toStdString();
+  next->disconnectDevice();
+}
+
 // A zoom read that fails leaves the four zoom widgets as they were and logs its read-error line
 // in place of the zoom factor; the read's other lines stay.
 TEST_F(LinkedCameraTest, FailedZoomReadKeepsTheZoomWidgets) {

@@ -1,3 +1,5 @@
+#include <QtTest/qtestspontaneevent.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -11,6 +13,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -374,6 +377,123 @@ TEST_F(LinkedCameraTest, TheWheelPassingOverASliderLeavesItsValue) {
   EXPECT_EQ(reset.gfid, read.gfid);
   EXPECT_EQ(reset.gms, read.gms);
   EXPECT_EQ(reset.tint, read.tint);
+  window->disconnectDevice();
+}
+
+// The wheel turned over the middle of `widget` as the window system delivers it: to the widget
+// under the pointer (a box's text field, say), from where it goes up to its parents.
+void turnWheelOver(QWidget* widget, int angle) {
+  QWidget* window = widget->window();
+  const QPoint global = widget->mapToGlobal(widget->rect().center());
+  QWidget* under = window->childAt(window->mapFromGlobal(global));
+  ASSERT_TRUE(under == widget || widget->isAncestorOf(under));
+  QWheelEvent wheel(under->mapFromGlobal(global), global, QPoint(), QPoint(0, angle), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&wheel);
+  QApplication::instance()->notify(under, &wheel);
+}
+
+// What a list, a box or a slider shows.
+QString shownValue(QWidget* widget) {
+  if (auto* list = qobject_cast<QComboBox*>(widget)) return list->currentText();
+  if (auto* slider = qobject_cast<QSlider*>(widget)) return QString::number(slider->value());
+  return static_cast<QAbstractSpinBox*>(widget)->text();
+}
+
+// On a large screen the whole form fits and nothing scrolls: the wheel over a list, a box or a
+// slider that was not clicked does nothing there. Tabbing through the boxes, an AHC entry and
+// Reset afterwards send nothing but what was typed and what Reset puts in, and the saved
+// configuration keeps the rate shown beside Connect.
+TEST_F(LinkedCameraTest, WhereTheFormFitsTheWheelChangesNothingUnclicked) {
+  using namespace vantorix_sdk;
+  auto window = makeWindow({{"CONFIGURATION.expertTabEnable", "true"}});
+  MainWindowProbe probe(*window);
+  Ui_MainWindow& ui = probe.ui();
+  showActive(window.get());
+  window->resize(1920, 1200);
+  ASSERT_NO_FATAL_FAILURE(clickScanAndConnect(probe));
+  auto* scrollArea = window->findChild<QScrollArea*>();
+  ASSERT_NE(scrollArea, nullptr);
+  const QString rate = ui.BaudRateConnectCB->currentText();
+  ASSERT_EQ(rate, "115200");
+
+  const CameraState read = camera();
+  const std::size_t start = requestTotal();
+  // The user clicked none of them, though some get the focus: Connect, disabled once clicked,
+  // passes it on to the next widget, and a tab brought to the front gives it to its first one.
+  SCOPED_TRACE("focus after Connect: " + QApplication::focusWidget()->objectName().toStdString());
+  std::vector<QWidget*> turned;
+  std::vector<QAbstractSpinBox*> boxes;
+  for (int tab = 0; tab < ui.tabWidget->count(); ++tab) {
+    ui.tabWidget->setCurrentIndex(tab);
+    QApplication::processEvents();
+    ASSERT_FALSE(scrollArea->verticalScrollBar()->isVisible()) << "the form scrolls on tab " << tab;
+    for (QWidget* widget : ui.centralWidget->findChildren<QWidget*>()) {
+      const bool valueWidget = qobject_cast<QComboBox*>(widget) != nullptr ||
+                               qobject_cast<QAbstractSpinBox*>(widget) != nullptr ||
+                               qobject_cast<QSlider*>(widget) != nullptr;
+      if (!valueWidget || !widget->isVisible() || !widget->isEnabled() ||
+          std::find(turned.begin(), turned.end(), widget) != turned.end()) {
+        continue;
+      }
+      SCOPED_TRACE(widget->objectName().toStdString());
+      turned.push_back(widget);
+      if (auto* box = qobject_cast<QAbstractSpinBox*>(widget)) boxes.push_back(box);
+      const QString shown = shownValue(widget);
+      // Two notches each way: one of them would move any value that is not at both ends.
+      for (int angle : {240, -240}) {
+        ASSERT_NO_FATAL_FAILURE(turnWheelOver(widget, angle));
+        EXPECT_EQ(shownValue(widget), shown) << "after " << angle;
+      }
+    }
+  }
+  EXPECT_GT(turned.size(), 40u);
+  for (QWidget* w :
+       {static_cast<QWidget*>(ui.BaudRateConnectCB), static_cast<QWidget*>(ui.lutColorEdit),
+        static_cast<QWidget*>(ui.gammaSlider), static_cast<QWidget*>(ui.AhcBlackGainLimSlider)}) {
+    EXPECT_NE(std::find(turned.begin(), turned.end(), w), turned.end())
+        << w->objectName().toStdString();
+  }
+  EXPECT_EQ(ids(changesSince(start)), std::vector<uint32_t>{});
+  EXPECT_EQ(ui.BaudRateConnectCB->currentText(), rate);
+
+  // The box beside Connect, also when the user went there by Tab.
+  ui.BaudRateConnectCB->setFocus(Qt::TabFocusReason);
+  for (int angle : {240, -240}) {
+    ASSERT_NO_FATAL_FAILURE(turnWheelOver(ui.BaudRateConnectCB, angle));
+    EXPECT_EQ(ui.BaudRateConnectCB->currentText(), rate);
+  }
+
+  // Tabbing through each box.
+  for (QAbstractSpinBox* box : boxes) {
+    showTabOf(ui, box);
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_TRUE(box->hasFocus()) << box->objectName().toStdString();
+    QTest::keyClick(box, Qt::Key_Tab);
+  }
+  EXPECT_EQ(ids(changesSince(start)), std::vector<uint32_t>{});
+
+  // One AHC limit typed: the other goes with it as the camera has it.
+  showTabOf(ui, ui.AhcWhiteGainLimSpin);
+  typeInto(ui.AhcWhiteGainLimSpin, "90", true);
+  std::vector<Request> sent = changesSince(start);
+  ASSERT_EQ(ids(sent), std::vector<uint32_t>{MSG_ID_SET_AHC_GAIN_LIMITATION});
+  EXPECT_EQ(sent[0].u8(0), read.ahcBlackLimit);
+  EXPECT_EQ(sent[0].u8(1), 90);
+
+  // Reset puts the configuration's defaults in and saves it; gamma, CLHE and the expert values
+  // stay as they were read, and the saved rate is the one beside Connect.
+  QTest::mouseClick(ui.resetParamButtonUser, Qt::LeftButton);
+  EXPECT_EQ(logLines(probe).filter("End applying camera parameters").size(), 1);
+  const CameraState reset = camera();
+  EXPECT_EQ(reset.gamma, read.gamma);
+  EXPECT_EQ(reset.clhe, read.clhe);
+  EXPECT_EQ(reset.gsk, read.gsk);
+  EXPECT_EQ(reset.gfid, read.gfid);
+  EXPECT_EQ(reset.gms, read.gms);
+  EXPECT_EQ(reset.tint, read.tint);
+  const std::string saved = vantorix_test::readFile("configuration.ini");
+  EXPECT_NE(saved.find("\nbulkBaudRate=" + rate.toStdString() + "\n"), std::string::npos);
   window->disconnectDevice();
 }
 

@@ -1,9 +1,11 @@
 #include <QAbstractSpinBox>
 #include <QDoubleSpinBox>
 #include <QLocale>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -255,6 +257,150 @@ TEST_F(ValueBoxInputTest, WhatIsNotANumberOfTheBoxIsRefusedOnReturn) {
 
 TEST_F(ValueBoxInputTest, WhatIsNotANumberOfTheBoxIsRefusedWhenTheBoxIsLeft) {
   typeTheTable(Finish::Leave);
+}
+
+// The zoom boxes' values that any zoom command would send, as the camera holds them.
+std::vector<std::uint32_t> zoomHeld(const CameraState& s) {
+  return {s.zoomFactor,
+          std::uint32_t(s.zoomXCenter),
+          std::uint32_t(s.zoomYCenter),
+          s.zoomMethod,
+          s.zoomResolutionX,
+          s.zoomResolutionY};
+}
+
+class ZoomEntryTest : public ValueBoxTypingTest {
+ protected:
+  // Good numbers typed into every zoom box, each taken with Return.
+  void typeGoodZoom() {
+    const std::pair<QAbstractSpinBox*, const char*> good[] = {{ui().factorZoomEdit, "2"},
+                                                              {ui().xCenterZoomEdit, "300"},
+                                                              {ui().yCenterZoomEdit, "200"},
+                                                              {ui().xResolutionZoomEdit, "320"},
+                                                              {ui().yResolutionZoomEdit, "240"}};
+    for (const auto& [box, text] : good) type(box, text, Finish::Return);
+  }
+};
+
+// Entries typed into the zoom boxes, then a click on "Configure Zoom": while one of them is
+// refused the click sends neither the resolution nor the zoom, and its one line names the box
+// and says why; the box went back to its last good value, which is not sent in its place.
+TEST_F(ZoomEntryTest, ARefusedZoomEntrySendsNothing) {
+  enum class Click { Mouse, Shortcut };  // a shortcut leaves the focus in the box
+  struct Case {
+    QAbstractSpinBox* box;
+    QString entry;
+    Finish finish;
+    Click click;
+    const char* boxLine;  // the box's own line when its edit ends, if it does
+    QString why;
+  };
+  const char* zoomKO = "Configure Zoom KO";
+  const char* resolutionKO = "Configure ZOOM RESOLUTION KO";
+  const QString factorRule = "is not a number from 1.000 to 8.000 with at most 3 decimals";
+  const Case cases[] = {
+      {ui().factorZoomEdit, "2,5", Finish::None, Click::Mouse, zoomKO,
+       "Factor \"2,5\" " + factorRule},
+      {ui().factorZoomEdit, "2,5", Finish::None, Click::Shortcut, nullptr,
+       "Factor \"2,5\" " + factorRule},
+      {ui().factorZoomEdit, "9", Finish::Return, Click::Mouse, zoomKO,
+       "Factor \"9\" " + factorRule},
+      {ui().factorZoomEdit, "1.2345", Finish::Leave, Click::Mouse, zoomKO,
+       "Factor \"1.2345\" " + factorRule},
+      {ui().xCenterZoomEdit, "641", Finish::None, Click::Mouse, zoomKO,
+       "Xcenter \"641\" is not a whole number from 0 to 640"},
+      {ui().yCenterZoomEdit, "-1", Finish::Return, Click::Mouse, zoomKO,
+       "Ycenter \"-1\" is not a whole number from 0 to 480"},
+      {ui().xResolutionZoomEdit, "2000", Finish::None, Click::Mouse, resolutionKO,
+       "Xresolution \"2000\" is not a whole number from 10 to 1024"},
+      {ui().xResolutionZoomEdit, "1,024", Finish::Leave, Click::Mouse, resolutionKO,
+       "Xresolution \"1,024\" is not a whole number from 10 to 1024"},
+      {ui().yResolutionZoomEdit, "", Finish::None, Click::Mouse, resolutionKO,
+       "Yresolution \"\" is not a whole number from 10 to 768"},
+      {ui().yResolutionZoomEdit, "5", Finish::None, Click::Shortcut, nullptr,
+       "Yresolution \"5\" is not a whole number from 10 to 768"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box->objectName().toStdString() + " <- \"" + c.entry.toStdString() + "\"");
+    typeGoodZoom();
+    const std::vector<std::uint32_t> held = zoomHeld(camera());
+    const std::size_t start = requestTotal();
+    ui().logView->clear();
+
+    type(c.box, c.entry, c.finish);
+    if (c.click == Click::Mouse) {
+      QTest::mouseClick(ui().configureZoomPB, Qt::LeftButton);
+    } else {
+      ui().configureZoomPB->click();
+    }
+    EXPECT_EQ(ids(changesSince(start)), std::vector<std::uint32_t>{});
+    EXPECT_EQ(zoomHeld(camera()), held);
+    QStringList expected{"Zoom not configured: " + c.why};
+    if (c.boxLine) expected.prepend(c.boxLine);
+    EXPECT_EQ(lines(), expected);
+    // Leaves the box whose edit the shortcut did not end.
+    QTest::mouseClick(ui().logView, Qt::LeftButton);
+  }
+
+  // Two boxes refused: the line names both. An entry refused stays so until the box is typed
+  // into again, though the box shows its last good value.
+  typeGoodZoom();
+  type(ui().factorZoomEdit, "2,5", Finish::Return);
+  type(ui().xResolutionZoomEdit, "2000", Finish::None);
+  std::size_t start = requestTotal();
+  ui().logView->clear();
+  QTest::mouseClick(ui().configureZoomPB, Qt::LeftButton);
+  EXPECT_EQ(ids(changesSince(start)), std::vector<std::uint32_t>{});
+  EXPECT_EQ(ui().factorZoomEdit->text(), "2.000");
+  EXPECT_EQ(lines(),
+            QStringList({"Configure ZOOM RESOLUTION KO",
+                         "Zoom not configured: Factor \"2,5\" " + factorRule +
+                             "; Xresolution \"2000\" is not a whole number from 10 to 1024"}));
+
+  // Good entries, the last typed and not yet taken, go as typed.
+  typeGoodZoom();
+  type(ui().factorZoomEdit, "2.5", Finish::None);
+  start = requestTotal();
+  ui().logView->clear();
+  QTest::mouseClick(ui().configureZoomPB, Qt::LeftButton);
+  const std::vector<Request> sent = changesSince(start);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.front().id, MSG_ID_SET_ZOOM_RESOLUTION);
+  EXPECT_EQ(sent.back().id, MSG_ID_SET_ZOOM);
+  EXPECT_EQ(zoomHeld(camera()), (std::vector<std::uint32_t>{163840u, 300u, 200u, 0u, 320u, 240u}));
+  EXPECT_EQ(lines(), QStringList({"Configure ZOOM RESOLUTION OK", "Configure Zoom OK"}));
+  EXPECT_TRUE(_modals.boxes().empty());
+}
+
+// A refused zoom entry is no longer pending once the box is given a value by a read or by Reset,
+// even the one it went back to: Reset then sends the configuration's zoom, and after a read the
+// button sends what the read put in the boxes.
+TEST_F(ZoomEntryTest, AReadOrAResetEndsARefusedZoomEntry) {
+  for (QPushButton* button : {ui().readParamButtonUser, ui().resetParamButtonUser}) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    // The boxes show the configuration's zoom, which is also the camera's, and go back to it
+    // when they refuse an entry.
+    const std::pair<QAbstractSpinBox*, const char*> shown[] = {{ui().factorZoomEdit, "1"},
+                                                               {ui().yResolutionZoomEdit, "480"}};
+    for (const auto& [box, text] : shown) type(box, text, Finish::Return);
+    type(ui().factorZoomEdit, "2,5", Finish::Leave);
+    type(ui().yResolutionZoomEdit, "1e3", Finish::Leave);
+    ASSERT_EQ(ui().factorZoomEdit->text(), "1.000");
+    ASSERT_EQ(ui().yResolutionZoomEdit->text(), "480");
+    const std::size_t start = requestTotal();
+    ui().logView->clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (button == ui().readParamButtonUser) QTest::mouseClick(ui().configureZoomPB, Qt::LeftButton);
+    EXPECT_TRUE(lines().filter("Zoom not configured").isEmpty())
+        << lines().join('\n').toStdString();
+    EXPECT_TRUE(lines().contains("Configure Zoom OK"));
+    const std::vector<std::uint32_t> sent = ids(changesSince(start));
+    EXPECT_NE(std::find(sent.begin(), sent.end(), MSG_ID_SET_ZOOM), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), MSG_ID_SET_ZOOM_RESOLUTION), sent.end());
+    EXPECT_EQ(camera().zoomFactor, 65536u);
+    EXPECT_EQ(camera().zoomResolutionY, 480u);
+  }
+  EXPECT_TRUE(_modals.boxes().empty());
 }
 
 // The boxes write and read the point as decimal separator under a locale that uses the comma.

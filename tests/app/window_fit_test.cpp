@@ -179,7 +179,7 @@ TEST_F(WindowFitTest, TheWheelScrollsPastValuesItWasNotGiven) {
     EXPECT_EQ(c.value(w), before);
     EXPECT_NE(bar->value(), bar->maximum() / 2);
 
-    w->setFocus();
+    w->setFocus(Qt::MouseFocusReason);  // as a click gives it
     QWheelEvent again(at, w->mapToGlobal(at), QPoint(), QPoint(0, c.wheel), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &again);
