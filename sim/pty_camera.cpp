@@ -441,13 +441,22 @@ void PtyCamera::watchHolders() {
 }
 
 bool PtyCamera::letGoIfFree() {
-  std::lock_guard<std::mutex> lock(_mutex);  // unplug() closes _slave
-  if (_slave < 0) return true;
-  int flagged = 0;
-  if (::ioctl(_slave, TIOCGEXCL, &flagged) != 0 || flagged == 0) return true;
   // A holder whose lock is still taken keeps its flag, as does another program that has the
-  // terminal open without one.
-  if (openElsewhere(_slavePath) || ::flock(_slave, LOCK_EX | LOCK_NB) != 0) return false;
+  // terminal open without one. The lock is tried first, as it costs nothing; reading every
+  // process's descriptors can take a tenth of a second on a busy machine, so it is done without
+  // the mutex the serving thread answers under (that only keeps unplug() from closing _slave).
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_slave < 0) return true;
+    int flagged = 0;
+    if (::ioctl(_slave, TIOCGEXCL, &flagged) != 0 || flagged == 0) return true;
+    if (::flock(_slave, LOCK_EX | LOCK_NB) != 0) return false;
+    ::flock(_slave, LOCK_UN);
+  }
+  if (openElsewhere(_slavePath)) return false;
+  std::lock_guard<std::mutex> lock(_mutex);
+  if (_slave < 0) return true;
+  if (::flock(_slave, LOCK_EX | LOCK_NB) != 0) return false;
   // Cleared under the lock: a library program that opens now sets its flag after this.
   ::ioctl(_slave, TIOCNXCL);
   ::flock(_slave, LOCK_UN);
