@@ -32,8 +32,9 @@ struct Faults {
   // SET_BAUDRATE moves the camera to the new rate. Off, the pseudo-terminal carries bytes at
   // whatever rate the client sets.
   bool matchBaudRate = false;
-  int noiseRate = 0;     // bytes of line noise a second, never a start byte, whatever else is sent
-  // That noise carries every byte value instead, the start byte among them.
+  // Bytes of line noise a second, whatever else is sent: never a start byte, unless noiseAnyByte
+  // lets it carry every byte value, the start byte among them.
+  int noiseRate = 0;
   bool noiseAnyByte = false;
   // The answer to the first request of this message id (-1: none) is held back holdMs, then goes
   // out just ahead of the answer to the next request: a late answer meeting a later request.
