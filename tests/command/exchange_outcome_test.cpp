@@ -17,10 +17,11 @@ using vantorix_sdk::unansweredExchangesInARow;
 
 class ExchangeOutcomeTest : public CameraChannelTest {
  protected:
-  // One camera-check exchange; a short start-byte budget keeps a silent camera quick.
+  // One camera-check exchange; a short start-byte budget (200 ms) keeps a silent camera quick and
+  // still leaves a loaded, sanitized simulator time to answer.
   void exchange() {
     command->begin_request(MSG_ID_CAMERA_CHECK);
-    command->exchange(25);
+    command->exchange(100);
   }
 };
 

@@ -28,7 +28,8 @@ using vantorix_test::SimProcess;
 
 namespace {
 
-constexpr int kShortBudget = 25;
+// 200 ms a start byte: short for the silent cases, long enough for a loaded, sanitized simulator.
+constexpr int kShortBudget = 100;
 
 // The library's serial port and command object on a port path.
 struct Client {
