@@ -50,6 +50,12 @@ const Sequence kExpertRead{"expert_read", invoke("ReadParamsExpert"),
 const Sequence kExpertApply{"expert_apply", invoke("ApplyParamsExpert"),
                             "End applying camera expert parameters", 3};
 
+// The longest the requests may take: each its whole start-byte budget (500 time-outs of 2 ms),
+// the length byte's 100 ms and the rest's 500 ms; twice that, for a loaded machine.
+qint64 boundMs(std::size_t requests) {
+  return 2 * qint64(requests) * (500 * 2 + 100 + 500) + 1000;
+}
+
 // A connected window, its expert tab shown, on the simulated camera served in-process.
 class WindowOnCameraTest : public LinkedCameraTest {
  protected:
@@ -68,6 +74,20 @@ class WindowOnCameraTest : public LinkedCameraTest {
 
   Ui_MainWindow& ui() { return _probe->ui(); }
 
+  // The sequence stopped after `requests` requests from `before` on, within their bound: the
+  // stop line once, then the disconnection, and never the sequence's end line.
+  void expectStopped(const Sequence& sequence, std::size_t before, std::size_t requests,
+                     qint64 elapsed) {
+    EXPECT_EQ(requestTotal() - before, requests);
+    EXPECT_LE(elapsed, boundMs(requests));
+    const QStringList log = logLines(*_probe);
+    EXPECT_EQ(log.count(kStopLine), 1);
+    const int stop = log.indexOf(kStopLine);
+    ASSERT_GE(stop, 0);
+    EXPECT_EQ(log.mid(stop), QStringList({kStopLine, "No camera connected", ""}));
+    EXPECT_FALSE(log.contains(sequence.endLine));
+  }
+
   std::unique_ptr<MainWindow> _window;
   std::unique_ptr<MainWindowProbe> _probe;
   ModalWatcher _boxes;
@@ -75,12 +95,6 @@ class WindowOnCameraTest : public LinkedCameraTest {
 
 class SilentCameraTest : public WindowOnCameraTest,
                          public ::testing::WithParamInterface<Sequence> {};
-
-// The longest the requests may take: each its whole start-byte budget (500 time-outs of 2 ms),
-// the length byte's 100 ms and the rest's 500 ms; twice that, for a loaded machine.
-qint64 boundMs(std::size_t requests) {
-  return 2 * qint64(requests) * (500 * 2 + 100 + 500) + 1000;
-}
 
 // Switched off after the sequence's first requests: the two commands that follow wait out
 // their three attempts each, and nothing is sent after them.
@@ -94,16 +108,10 @@ TEST_P(SilentCameraTest, StopsAfterTwoUnansweredCommandsAndDisconnects) {
   sequence.run(*_window, ui());
   const qint64 elapsed = clock.elapsed();
 
-  const std::size_t requests = sequence.answeredBefore + 2 * 3;
-  EXPECT_EQ(requestTotal() - before, requests);
-  EXPECT_LE(elapsed, boundMs(requests));
-
+  ASSERT_NO_FATAL_FAILURE(
+      expectStopped(sequence, before, sequence.answeredBefore + 2 * 3, elapsed));
   const QStringList log = logLines(*_probe);
-  EXPECT_EQ(log.count(kStopLine), 1);
   const int stop = log.indexOf(kStopLine);
-  ASSERT_GE(stop, 0);
-  EXPECT_EQ(log.mid(stop), QStringList({kStopLine, "No camera connected", ""}));
-  EXPECT_FALSE(log.contains(sequence.endLine));
   EXPECT_TRUE(_boxes.boxes().empty());
 
   EXPECT_EQ(_probe->command(), nullptr);
@@ -144,15 +152,7 @@ TEST_F(WindowOnCameraTest, StopsBehindNoiseThatCarriesStartBytesAsOnAQuietLine) 
   const qint64 elapsed = clock.elapsed();
   _sim.setFaults({});
 
-  const std::size_t requests = 2 * 3;
-  EXPECT_EQ(requestTotal() - before, requests);
-  EXPECT_LE(elapsed, boundMs(requests));
-  const QStringList log = logLines(*_probe);
-  EXPECT_EQ(log.count(kStopLine), 1);
-  const int stop = log.indexOf(kStopLine);
-  ASSERT_GE(stop, 0);
-  EXPECT_EQ(log.mid(stop), QStringList({kStopLine, "No camera connected", ""}));
-  EXPECT_FALSE(log.contains(kReset.endLine));
+  ASSERT_NO_FATAL_FAILURE(expectStopped(kReset, before, 2 * 3, elapsed));
   EXPECT_EQ(_probe->command(), nullptr);
 }
 

@@ -296,10 +296,46 @@ TEST_F(LinkedCameraTest, LeavingABoxSendsTheValueItsSliderPutThere) {
   window->disconnectDevice();
 }
 
+// The window after the wheel went over its form: what it sends next is checked.
+class WheelTest : public LinkedCameraTest {
+ protected:
+  // Tabbing through `boxes` sends nothing; one AHC limit typed goes with the other as the camera
+  // has it; Reset puts the configuration's defaults in while gamma, CLHE and the expert values
+  // stay as `read` had them.
+  void expectOnlyTheTypedAndTheResetSent(Ui_MainWindow& ui,
+                                         const std::vector<QAbstractSpinBox*>& boxes,
+                                         std::size_t start, const vantorix_sim::CameraState& read) {
+    using namespace vantorix_sdk;
+    for (QAbstractSpinBox* box : boxes) {
+      showTabOf(ui, box);
+      QTest::mouseClick(box, Qt::LeftButton);
+      ASSERT_TRUE(box->hasFocus()) << box->objectName().toStdString();
+      QTest::keyClick(box, Qt::Key_Tab);
+    }
+    EXPECT_EQ(ids(changesSince(start)), std::vector<uint32_t>{});
+
+    showTabOf(ui, ui.AhcWhiteGainLimSpin);
+    typeInto(ui.AhcWhiteGainLimSpin, "90", true);
+    std::vector<Request> sent = changesSince(start);
+    ASSERT_EQ(ids(sent), std::vector<uint32_t>{MSG_ID_SET_AHC_GAIN_LIMITATION});
+    EXPECT_EQ(sent[0].u8(0), read.ahcBlackLimit);
+    EXPECT_EQ(sent[0].u8(1), 90);
+
+    QTest::mouseClick(ui.resetParamButtonUser, Qt::LeftButton);
+    const vantorix_sim::CameraState reset = camera();
+    EXPECT_EQ(reset.gamma, read.gamma);
+    EXPECT_EQ(reset.clhe, read.clhe);
+    EXPECT_EQ(reset.gsk, read.gsk);
+    EXPECT_EQ(reset.gfid, read.gfid);
+    EXPECT_EQ(reset.gms, read.gms);
+    EXPECT_EQ(reset.tint, read.tint);
+  }
+};
+
 // The wheel over each slider of the connected window, as when scrolling the page: the page
 // scrolls and the slider keeps its place. Tabbing through the boxes, an AHC entry and Reset
 // afterwards send nothing but what was typed and what Reset puts in.
-TEST_F(LinkedCameraTest, TheWheelPassingOverASliderLeavesItsValue) {
+TEST_F(WheelTest, TheWheelPassingOverASliderLeavesItsValue) {
   using namespace vantorix_sdk;
   auto window = makeWindow();
   MainWindowProbe probe(*window);
@@ -351,32 +387,9 @@ TEST_F(LinkedCameraTest, TheWheelPassingOverASliderLeavesItsValue) {
     }
   }
 
-  // Tabbing through each box.
-  for (const auto& [slider, box] : pairs) {
-    showTabOf(ui, box);
-    QTest::mouseClick(box, Qt::LeftButton);
-    ASSERT_TRUE(box->hasFocus()) << box->objectName().toStdString();
-    QTest::keyClick(box, Qt::Key_Tab);
-  }
-  EXPECT_EQ(ids(changesSince(start)), std::vector<uint32_t>{});
-
-  // One AHC limit typed: the other goes with it as the camera has it.
-  showTabOf(ui, ui.AhcWhiteGainLimSpin);
-  typeInto(ui.AhcWhiteGainLimSpin, "90", true);
-  std::vector<Request> sent = changesSince(start);
-  ASSERT_EQ(ids(sent), std::vector<uint32_t>{MSG_ID_SET_AHC_GAIN_LIMITATION});
-  EXPECT_EQ(sent[0].u8(0), read.ahcBlackLimit);
-  EXPECT_EQ(sent[0].u8(1), 90);
-
-  // Reset puts the configuration's defaults in; gamma and CLHE stay as they were read.
-  QTest::mouseClick(ui.resetParamButtonUser, Qt::LeftButton);
-  const CameraState reset = camera();
-  EXPECT_EQ(reset.gamma, read.gamma);
-  EXPECT_EQ(reset.clhe, read.clhe);
-  EXPECT_EQ(reset.gsk, read.gsk);
-  EXPECT_EQ(reset.gfid, read.gfid);
-  EXPECT_EQ(reset.gms, read.gms);
-  EXPECT_EQ(reset.tint, read.tint);
+  std::vector<QAbstractSpinBox*> boxes;
+  for (const auto& [slider, box] : pairs) boxes.push_back(box);
+  ASSERT_NO_FATAL_FAILURE(expectOnlyTheTypedAndTheResetSent(ui, boxes, start, read));
   window->disconnectDevice();
 }
 
@@ -404,7 +417,7 @@ QString shownValue(QWidget* widget) {
 // slider that was not clicked does nothing there. Tabbing through the boxes, an AHC entry and
 // Reset afterwards send nothing but what was typed and what Reset puts in, and the saved
 // configuration keeps the rate shown beside Connect.
-TEST_F(LinkedCameraTest, WhereTheFormFitsTheWheelChangesNothingUnclicked) {
+TEST_F(WheelTest, WhereTheFormFitsTheWheelChangesNothingUnclicked) {
   using namespace vantorix_sdk;
   auto window = makeWindow({{"CONFIGURATION.expertTabEnable", "true"}});
   MainWindowProbe probe(*window);
@@ -464,34 +477,9 @@ TEST_F(LinkedCameraTest, WhereTheFormFitsTheWheelChangesNothingUnclicked) {
     EXPECT_EQ(ui.BaudRateConnectCB->currentText(), rate);
   }
 
-  // Tabbing through each box.
-  for (QAbstractSpinBox* box : boxes) {
-    showTabOf(ui, box);
-    QTest::mouseClick(box, Qt::LeftButton);
-    ASSERT_TRUE(box->hasFocus()) << box->objectName().toStdString();
-    QTest::keyClick(box, Qt::Key_Tab);
-  }
-  EXPECT_EQ(ids(changesSince(start)), std::vector<uint32_t>{});
-
-  // One AHC limit typed: the other goes with it as the camera has it.
-  showTabOf(ui, ui.AhcWhiteGainLimSpin);
-  typeInto(ui.AhcWhiteGainLimSpin, "90", true);
-  std::vector<Request> sent = changesSince(start);
-  ASSERT_EQ(ids(sent), std::vector<uint32_t>{MSG_ID_SET_AHC_GAIN_LIMITATION});
-  EXPECT_EQ(sent[0].u8(0), read.ahcBlackLimit);
-  EXPECT_EQ(sent[0].u8(1), 90);
-
-  // Reset puts the configuration's defaults in and saves it; gamma, CLHE and the expert values
-  // stay as they were read, and the saved rate is the one beside Connect.
-  QTest::mouseClick(ui.resetParamButtonUser, Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(expectOnlyTheTypedAndTheResetSent(ui, boxes, start, read));
+  // Reset saved the configuration, with the rate beside Connect.
   EXPECT_EQ(logLines(probe).filter("End applying camera parameters").size(), 1);
-  const CameraState reset = camera();
-  EXPECT_EQ(reset.gamma, read.gamma);
-  EXPECT_EQ(reset.clhe, read.clhe);
-  EXPECT_EQ(reset.gsk, read.gsk);
-  EXPECT_EQ(reset.gfid, read.gfid);
-  EXPECT_EQ(reset.gms, read.gms);
-  EXPECT_EQ(reset.tint, read.tint);
   const std::string saved = vantorix_test::readFile("configuration.ini");
   EXPECT_NE(saved.find("\nbulkBaudRate=" + rate.toStdString() + "\n"), std::string::npos);
   window->disconnectDevice();
