@@ -233,7 +233,10 @@ void PtyCamera::onFrame(const MavlinkMessage& request, std::vector<uint8_t> raw)
     const bool noisy = faults.garbleEvery > 0 && _requests.size() % faults.garbleEvery == 0;
     if (_faults.garble > 0 || noisy) {
       if (_faults.garble > 0) --_faults.garble;
-      out[out.size() / 2] ^= 0x5A;  // same length, wrong checksum
+      // Same length, wrong checksum: the flipped byte lies within what the checksum covers,
+      // never in a signature block (which no checksum covers).
+      const size_t covered = out.size() - (faults.sign ? kMavlinkSignatureLen : 0);
+      out[covered / 2] ^= 0x5A;
     }
   }
   const int count = ++_requestCount;

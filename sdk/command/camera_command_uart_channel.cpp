@@ -189,8 +189,11 @@ bool CameraCommand_Uart::parse_answer(SerialResponse* response) {
       break;
     }
   }
-  // A signed frame whose signature was not read has passed its checksum all the same.
-  _heardFrame = found || status.parse_state == MAVLINK_PARSE_STATE_SIGNATURE_WAIT;
+  // The port reads a frame without its signature, so a signed answer ends with the channel
+  // still waiting for it. The channel waits only when the checksum held: after a bad one it has
+  // been put back to idle (the copy in status is taken before that and cannot tell the two).
+  _heardFrame = found || mavlink_get_channel_status(_channel)->parse_state ==
+                             MAVLINK_PARSE_STATE_SIGNATURE_WAIT;
   if (!found || end + 1 != response->bytes.size()) return false;
 
   // Only the answer to the request in flight is kept: another request's (a late one) is read for

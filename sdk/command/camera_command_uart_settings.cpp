@@ -139,6 +139,11 @@ bool CameraCommand_Uart::enable_gain(bool on) {
 }
 
 bool CameraCommand_Uart::set_baudrate(uint32_t baud, bool permanent) {
+  // A camera moved to 0 baud answers nobody again, and no port here opens at 0.
+  if (baud == 0) {
+    log_line(error, "Unable to set mavlink baudrate value: 0 is not a baud rate");
+    return false;
+  }
   const Step step(*this);
   uint8_t* payload = begin_request(MSG_ID_SET_BAUDRATE);
   put_u32(payload, 0, baud);

@@ -8,6 +8,8 @@ IImageAlgorithms* Camera::createImageAlgorithms() {
   return _imageAlgorithms.get();
 }
 
-void Camera::releaseImageAlgorithms() { _imageAlgorithms.reset(); }
+void Camera::releaseImageAlgorithms() {
+  _imageAlgorithms.reset();
+}
 
 }  // namespace vantorix_sdk

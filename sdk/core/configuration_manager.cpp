@@ -447,7 +447,7 @@ bool ConfigurationManager::save(Configuration& c) {
     return false;
   }
 
-  guarded(nullptr, [&] {
+  return guarded(nullptr, [&] {
     const std::string original = fileText(filePath);
     pt::ptree tree;
     parseIni(original, filePath, tree);
@@ -567,7 +567,6 @@ bool ConfigurationManager::save(Configuration& c) {
 
     SDKLogger(trace).GetILogger() << "Configuration OK";
   });
-  return false;
 }
 
 bool ConfigurationManager::validate(Configuration& c) {

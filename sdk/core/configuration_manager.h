@@ -31,7 +31,8 @@ class ConfigurationManager {
   // Resets GSK, GFID, TINT and FREQ when out of range; true when none had to be reset.
   bool validate(Configuration& configuration);
   // Writes the values into the existing file; never creates it, and refuses after a load that
-  // stopped at an error. Always false.
+  // stopped at an error. True when the file holds the values afterwards (written, or already
+  // holding every one of them).
   bool save(Configuration& configuration);
   Configuration* getConfiguration();
 

@@ -77,6 +77,10 @@ void installLogFileSink() {
   });
 }
 
+bool logFileInUse() {
+  return !g_noLogFile;
+}
+
 void addCommonLogAttributes() {
   logging::add_common_attributes();
 }

@@ -7,6 +7,9 @@ namespace vantorix_sdk {
 // meanwhile, so no earlier run's or other program's log is emptied.
 void installLogFileSink();
 
+// False once the log file proved impossible to create or open; the records then go nowhere.
+bool logFileInUse();
+
 // LineID, time stamp, process and thread identifiers; existing attributes are kept.
 void addCommonLogAttributes();
 

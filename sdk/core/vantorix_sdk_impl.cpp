@@ -51,10 +51,11 @@ bool VantorixSdkImpl::init() {
   installLogFileSink();
   addCommonLogAttributes();
   _configurationManager->load();
-  if (_configurationManager->validate(*_configurationManager->getConfiguration()))
-    _configurationManager->save(*_configurationManager->getConfiguration());
+  Configuration& configuration = *_configurationManager->getConfiguration();
+  if (_configurationManager->validate(configuration)) _configurationManager->save(configuration);
   g_initialised = true;
-  return false;
+  // The load logs as it reads, so the log file has been tried by now.
+  return logFileInUse() && configuration.loadError.empty();
 }
 
 void VantorixSdkImpl::testLogging() {
@@ -78,9 +79,9 @@ Configuration* VantorixSdkImpl::getConfiguration() {
 }
 
 bool VantorixSdkImpl::saveConfiguration() {
-  if (_configurationManager->validate(*_configurationManager->getConfiguration()))
-    _configurationManager->save(*_configurationManager->getConfiguration());
-  return false;
+  Configuration& configuration = *_configurationManager->getConfiguration();
+  return _configurationManager->validate(configuration) &&
+         _configurationManager->save(configuration);
 }
 
 IDevicesInfoList* VantorixSdkImpl::getDevicesInfoList() {

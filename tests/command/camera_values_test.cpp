@@ -132,6 +132,27 @@ TEST_F(RegionCornerTest, RegionThatCannotBeReadIsNotSet) {
   EXPECT_EQ(CameraCommandUartProbe{*command}.roi0Inclusive(), (Region{5, 600, 5, 470}));
 }
 
+// A rate of 0 never reaches the camera: it would stop answering anyone. A real rate still goes.
+TEST_F(RegionCornerTest, BaudRateOfZeroIsRefusedAndTheCameraStillAnswers) {
+  vantorix_sim::Faults ownRateOnly;
+  ownRateOnly.matchBaudRate = true;  // the camera answers only at the rate it was set to
+  open(ownRateOnly);
+  auto command = fresh();
+  log.clear();
+  EXPECT_FALSE(command->set_baudrate(0, false));
+  EXPECT_FALSE(command->set_baudrate(0, true));
+  EXPECT_EQ(link.camera->requestCount(), 0);
+  EXPECT_EQ(
+      withoutByteEchoes(log.lines()),
+      std::vector<Line>(2, err("Unable to set mavlink baudrate value: 0 is not a baud rate")));
+  EXPECT_EQ(link.camera->state().baudRate, 115200u);
+
+  uint8_t state = 0;
+  EXPECT_TRUE(command->check_connection(&state));
+  EXPECT_TRUE(command->set_baudrate(115200, false));
+  EXPECT_EQ(link.requestsSince(0).back(), req(MSG_ID_SET_BAUDRATE, cat({le32(115200), {0}})));
+}
+
 // ---- Two cameras in one process -----------------------------------------------------------
 
 struct Values {

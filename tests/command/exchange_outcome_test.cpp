@@ -38,6 +38,8 @@ TEST_F(ExchangeOutcomeTest, SilenceCountsInARowAndAnyWholeFrameEndsTheRow) {
   };
   vantorix_sim::Faults signing;
   signing.sign = true;  // whole frames whose signature is never read: a camera that answers
+  vantorix_sim::Faults signedGarbled = garbled(3);
+  signedGarbled.sign = true;
   const std::vector<Step> steps = {
       {silent(), false, 1},
       {silent(), false, 2},
@@ -48,6 +50,9 @@ TEST_F(ExchangeOutcomeTest, SilenceCountsInARowAndAnyWholeFrameEndsTheRow) {
       {truncated(10), false, 3},
       {signing, false, 0},
       {silent(), false, 1},
+      // A signed answer garbled on the way is no more an answer than an unsigned one.
+      {signedGarbled, false, 2},
+      {signing, false, 0},
       {vantorix_sim::Faults{}, true, 0},
   };
   int i = 0;

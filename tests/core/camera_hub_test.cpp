@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include "core/camera.h"
 #include "fresh_process.h"
 #include "log_capture.h"
+#include "other_user.h"
 #include "temp_workdir.h"
 #include "vantorix_sdk/vantorix_sdk.h"
 
@@ -173,6 +175,66 @@ TEST(CameraHub, CommandChannelRefusesARateThatIsNotPositive) {
                        return ::testing::Test::HasFailure() ? 1 : 0;
                      }))
         << "the child process's failures are printed above";
+  }
+}
+
+// init and saveConfiguration say whether they worked: init when the log file is open and the
+// whole file was read, the save when the file holds the values afterwards. A failed save leaves
+// the file's bytes as they were.
+TEST(SdkRoot, InitAndSaveSayWhetherTheyWorked) {
+  enum class File { None, Whole, CutHalfWay };
+  struct Case {
+    const char* what;
+    File file;
+    bool ordinaryUser;  // as nobody, whom file permissions stop
+    mode_t folderMode;
+    mode_t fileMode;
+    bool initWorks;
+    bool saveWorks;
+  };
+  const std::vector<Case> cases = {
+      {"good folder", File::Whole, false, 0700, 0644, true, true},
+      {"no configuration.ini", File::None, false, 0700, 0644, false, false},
+      {"a file cut half way", File::CutHalfWay, false, 0700, 0644, false, false},
+      {"a read-only file", File::Whole, true, 0777, 0444, true, false},
+      {"a folder the log cannot be written in", File::Whole, true, 0755, 0666, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vantorix_test::TempWorkdir folder;
+    const std::filesystem::path ini = folder.path() / "configuration.ini";
+    if (c.file != File::None) {
+      copyConfiguration(folder.path());
+      if (c.file == File::CutHalfWay) {
+        const std::string text = vantorix_test::readFile(ini);
+        vantorix_test::writeFile(ini, text.substr(0, text.size() / 2));
+      }
+      ASSERT_EQ(0, ::chmod(ini.c_str(), c.fileMode));
+    }
+    ASSERT_EQ(0, ::chmod(folder.path().c_str(), c.folderMode));
+    const std::string before = vantorix_test::readFile(ini);
+
+    auto body = [&c] {
+      IVantorixSdk* root = VantorixSdk::get_instance();
+      EXPECT_EQ(c.initWorks, root->init());
+      root->getConfiguration()->nbColonnes = 320;  // a value the file does not hold yet
+      EXPECT_EQ(c.saveWorks, root->saveConfiguration());
+      // Saved once, saving again has nothing to write and still works.
+      if (c.saveWorks) {
+        EXPECT_TRUE(root->saveConfiguration());
+      }
+      return ::testing::Test::HasFailure() ? 1 : 0;
+    };
+    const int status = c.ordinaryUser ? vantorix_test::runAsOrdinaryUser(folder.path(), body)
+                                      : vantorix_test::runInFreshProcess(folder.path(), body);
+    ASSERT_EQ(0, status) << "the child process's failures are printed above";
+
+    const std::string after = vantorix_test::readFile(ini);
+    if (c.saveWorks) {
+      EXPECT_NE(after.find("nbColonnes=320"), std::string::npos);
+    } else {
+      EXPECT_EQ(before, after);
+    }
   }
 }
 

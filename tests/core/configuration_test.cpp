@@ -513,7 +513,7 @@ TEST(ConfigurationFileTest, SaveWritesItsKeysLeavesTheReadOnlyOnesAndKeepsCommen
     Configuration& c = *manager.getConfiguration();
     c = sampleConfiguration(2);
     LogTail log;
-    EXPECT_FALSE(manager.save(c));
+    EXPECT_TRUE(manager.save(c));
     EXPECT_EQ(0u, readFile(kIni).rfind("; bench settings\n[CAMERA]\n", 0));
 
     const auto tree = readIni();

@@ -100,6 +100,7 @@ class VANTORIX_SDK_API ICameraCommand {
   virtual uint8_t get_frame_rate() = 0;
   virtual bool set_video_output(uint8_t value) = 0;
   virtual uint8_t get_video_output() = 0;
+  // Refuses 0 (false, nothing sent, one error line): a camera moved to it answers nobody.
   virtual bool set_baudrate(uint32_t baud, bool permanent) = 0;
   virtual bool set_edge_correction(uint8_t type, uint32_t gain, uint32_t threshold) = 0;
   virtual EdgeCorrection get_edge_correction() = 0;

@@ -20,12 +20,18 @@ class VANTORIX_SDK_API IVantorixSdk {
 
   // Opens the log file (first call only) and loads and checks configuration.ini. Call it before
   // anything that talks to a camera: until it has run, every configuration value is zero and
-  // ICamera::createCameraCommand refuses with an error line.
+  // ICamera::createCameraCommand refuses with an error line. True when the log file is open and
+  // configuration.ini was read to its end (Configuration::getLoadError says why not); a
+  // configuration that did not load is still usable, with the values it holds.
   virtual bool init() = 0;
   virtual void testLogging() = 0;
   virtual int runConsole(int argc, char** argv) = 0;
   virtual ILogger* createLogger(severity_level level) = 0;
   virtual Configuration* getConfiguration() = 0;
+  // Writes the configuration's values into the existing configuration.ini, keeping its comments
+  // and layout. True when the file holds them afterwards; false when it is missing, could not
+  // be written, was not read to its end by the last load (its later keys would be overwritten
+  // with stale values), or when a camera value out of range had to be reset first.
   virtual bool saveConfiguration() = 0;
   virtual IDevicesInfoList* getDevicesInfoList() = 0;
   virtual int reserved_8() = 0;
