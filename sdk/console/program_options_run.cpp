@@ -50,18 +50,21 @@ void checkGsk(int gsk) {
 }
 
 // An action, or a bias to send, with no way to the camera would do nothing and pass for done.
-void checkRoad(const po::variables_map& values, bool gskGiven) {
-  const std::string action = stringValue(values, "action");
-  if (action.empty() && !gskGiven) return;
+// Whether the command line names a road to a camera; an action or a bias that cannot go out on
+// the road given is a command-line error. The bias is sent on the serial road only, whatever
+// else is given.
+bool checkRoad(const po::variables_map& values) {
+  const bool serial = !stringValue(values, "serialport").empty();
   const bool mac = !stringValue(values, "mac").empty();
   const bool ip = !stringValue(values, "ip").empty();
-  if (!stringValue(values, "serialport").empty() || (mac && ip)) return;
-  // The bias is sent on the serial road only.
-  if (action.empty()) throw po::error("--gsk needs --serialport");
-  std::string road = "both --mac and --ip";
-  if (mac) road = "--ip with --mac";
-  if (ip) road = "--mac with --ip";
-  throw po::error("the action " + action + " needs --serialport, or " + road);
+  const bool road = serial || (mac && ip);
+  if (values.count("gsk") > 0 && !serial) throw po::error("--gsk needs --serialport");
+  if (road || stringValue(values, "action").empty()) return road;
+  std::string needs = "both --mac and --ip";
+  if (mac) needs = "--ip with --mac";
+  if (ip) needs = "--mac with --ip";
+  throw po::error("the action " + stringValue(values, "action") + " needs --serialport, or " +
+                  needs);
 }
 
 // The image and calibration actions' own option, parsed from what the main parse leaves.
@@ -148,8 +151,7 @@ int VantorixProgramOptions::run(int argc, char** argv) {
     request.gskGiven = values.count("gsk") > 0;
     if (request.gskGiven) request.gsk = values["gsk"].as<int>();
     checkSerialPort(values);
-    checkRoad(values, request.gskGiven);
-    const bool road = !request.serialPort.empty() || (!request.mac.empty() && !request.ip.empty());
+    const bool road = checkRoad(values);
     // A load that stopped leaves the later keys at zero (the baud rate among them when it
     // stopped before [PORT]): the file is at fault, not the camera, and nothing goes out.
     const std::string loadError = VantorixSdk::get_instance()->getConfiguration()->getLoadError();

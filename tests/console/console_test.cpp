@@ -437,6 +437,9 @@ TEST_F(SerialConsoleTest, AnActionWithoutARoadIsACommandLineError) {
       {{"--p", "PORT", "getgsk"}, "the action PORT" + both},
       {{"--gsk", "2300000"}, "--gsk needs --serialport"},
       {{"--gsk", "2300000", "--mac", mac}, "--gsk needs --serialport"},
+      // The bias goes out on the serial road only: the device road would drop it.
+      {{"--gsk", "2300000", "--mac", mac, "--ip", ip}, "--gsk needs --serialport"},
+      {{"--mac", mac, "--ip", ip, "--gsk", "2300000", "getgsk"}, "--gsk needs --serialport"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
