@@ -255,7 +255,7 @@ void PtyCamera::onFrame(const MavlinkMessage& request, std::vector<uint8_t> raw)
   bool send = true;
   holdOrRelease(request, out, &send);
   if (!send) return;
-  if (faults.delayMs > 0 && !sleepUnlessStopped(faults.delayMs)) return;
+  if (faults.delayMs > 0 && !sleepSendingNoise(faults.delayMs)) return;
   writeAll(out);
   if (faults.unplugAfter >= 0 && count >= faults.unplugAfter) {
     // Let the last answer reach the other side before the line goes dead: pty writes land in
@@ -376,14 +376,18 @@ void PtyCamera::wakeUp() {
   [[maybe_unused]] const ssize_t n = ::write(_wake, &one, sizeof one);
 }
 
-bool PtyCamera::sleepUnlessStopped(int ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+bool PtyCamera::sleepSendingNoise(int ms) {
+  using clock = std::chrono::steady_clock;
+  const auto deadline = clock::now() + std::chrono::milliseconds(ms);
   while (_running) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return true;
+    const auto noiseDue = sendLineNoise();
+    const auto left = deadline - clock::now();
+    if (left <= clock::duration::zero()) return true;
+    const auto wait = std::min<std::chrono::nanoseconds>(noiseDue, left);
+    const timespec timeout{static_cast<time_t>(wait.count() / 1000000000),
+                           static_cast<long>(wait.count() % 1000000000)};
     pollfd pfd{_wake, POLLIN, 0};
-    ::poll(&pfd, 1, static_cast<int>(left.count()));
+    ::ppoll(&pfd, 1, &timeout, nullptr);
   }
   return false;
 }

@@ -101,7 +101,8 @@ class PtyCamera {
   // Waits that stop() cuts short: the serving thread may be held by a slow answer or a client
   // that does not read.
   void wakeUp();
-  bool sleepUnlessStopped(int ms);
+  // A wait for a late answer: the line's noise goes on at its rate meanwhile, as on a real line.
+  bool sleepSendingNoise(int ms);
   bool waitWritable();
   // Drops the terminal's exclusive flag when the last program holding the port has closed it,
   // as a serial adapter's driver does; the pty keeps it while this side is open, so a holder

@@ -3,8 +3,10 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "command/camera_dialect.h"
 #include "command/crc32.h"
 #include "command/mavlink_frame.h"
+#include "command/mavlink_parser.h"
 #include "command/serial_port_boost.h"
 #include "command_probe.h"
 #include "log_capture.h"
@@ -285,6 +288,52 @@ std::vector<uint8_t> requestFrame(uint32_t msgid) {
 }
 
 }  // namespace
+
+// The line's noise keeps its rate while the camera is about to answer, as a real line's does,
+// and never cuts into the answer itself.
+TEST(SimProgram, NoiseFlowsWhileAnAnswerIsPending) {
+  constexpr int kDelayMs = 400;
+  constexpr int kRate = 2000;
+  SimProcess sim({"--delay", std::to_string(kDelayMs), "--noise-rate", std::to_string(kRate)});
+  const int fd = ::open(sim.link().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  termios raw{};
+  ASSERT_EQ(::tcgetattr(fd, &raw), 0);
+  ::cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 1;  // reads return after 100 ms without a byte
+  ASSERT_EQ(::tcsetattr(fd, TCSANOW, &raw), 0);
+  ::tcflush(fd, TCIFLUSH);
+
+  const std::vector<uint8_t> request = requestFrame(MSG_ID_CAMERA_CHECK);
+  ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+  // This noise carries no start byte: the first one begins the answer.
+  std::vector<uint8_t> line;
+  std::size_t start = std::string::npos;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    uint8_t bytes[256];
+    const ssize_t n = ::read(fd, bytes, sizeof bytes);
+    if (n > 0) line.insert(line.end(), bytes, bytes + n);
+    if (start == std::string::npos) {
+      const auto at = std::find(line.begin(), line.end(), kMavlinkStx);
+      if (at != line.end()) start = static_cast<std::size_t>(at - line.begin());
+    }
+    if (start != std::string::npos && line.size() >= start + kMavlinkOverhead + 1) break;
+  }
+  ::close(fd);
+  ASSERT_NE(start, std::string::npos) << "no answer";
+  // About kRate * kDelayMs / 1000 bytes are due while the answer waits; nothing came before.
+  EXPECT_GE(start, static_cast<std::size_t>(kRate * kDelayMs / 1000 / 4));
+
+  MavlinkMessage rx{}, answer{};
+  MavlinkStatus status{};
+  uint8_t result = MAVLINK_FRAMING_INCOMPLETE;
+  for (std::size_t i = start; i < line.size() && result == MAVLINK_FRAMING_INCOMPLETE; ++i)
+    result = parse_char(&rx, &status, line[i], &answer, nullptr);
+  EXPECT_EQ(result, MAVLINK_FRAMING_OK);
+  EXPECT_EQ(answer.msgid, MSG_ID_CAMERA_CHECK);
+}
 
 // Whatever the simulator is doing when a stop signal comes (idle, waiting out a delay, or
 // blocked on a line whose reader has stopped reading), it ends and removes its link. The limit
