@@ -1,6 +1,7 @@
 #include "form_scroll_area.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -50,7 +51,7 @@ class WheelScrollsPastValues : public QObject {
       case QEvent::FocusOut: {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (edit == nullptr && reason != Qt::ActiveWindowFocusReason &&
-            reason != Qt::PopupFocusReason) {
+            reason != Qt::PopupFocusReason && !ownPopupHasFocus(widget)) {
           widget->setProperty(kClicked,
                               event->type() == QEvent::FocusIn && reason == Qt::MouseFocusReason);
         }
@@ -72,6 +73,15 @@ class WheelScrollsPastValues : public QObject {
   }
 
  private:
+  // A list's popup is a window of its own whose parent is the list. Made at its first opening,
+  // it takes the focus as an ordinary widget would (OtherFocusReason), not as a popup.
+  static bool ownPopupHasFocus(const QWidget* widget) {
+    for (const QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget()) {
+      if (w == widget) return w != QApplication::focusWidget();
+    }
+    return false;
+  }
+
   static constexpr char kClicked[] = "wheelTakenAfterClick";
   QScrollArea* _area;
 };

@@ -141,7 +141,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
 
   // A load that stopped left settings empty or stale: tell which file, key and reason.
   const std::string loadError = configuration->getLoadError();
-  if (!loadError.empty()) logMessage(loadError);
+  if (!loadError.empty()) {
+    logMessage(loadError);
+  } else if (baudIndex < 0) {
+    // Connect puts the box's rate in the configuration, and a save would then replace the
+    // user's own rate without a word.
+    logMessage("PORT.bulkBaudRate=" + std::to_string(configuration->getBulkBaudRate()) +
+               " of configuration.ini is not a rate offered beside Connect: the port opens at " +
+               _ui->BaudRateConnectCB->currentText().toStdString() +
+               ", which the next save writes in its place");
+  }
 }
 
 MainWindow::~MainWindow() {

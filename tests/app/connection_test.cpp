@@ -703,6 +703,11 @@ TEST_F(CameraRateTest, ConnectOpensThePortAtTheRateTheBoxShows) {
     expectLook(ui, kConnectedLook);
     EXPECT_FALSE(logLines(probe).contains("No camera connected"));
     EXPECT_TRUE(logLines(probe).contains("End reading camera parameters"));
+    // The rate the box could not offer is named once, from the start; a load that stopped is
+    // named by its own line instead.
+    const bool offered = changes.begin()->first != "PORT.bulkBaudRate";
+    EXPECT_EQ(logLines(probe).filter("is not a rate offered beside Connect").size(),
+              offered ? 0 : 1);
     window->disconnectDevice();
   }
 }

@@ -78,17 +78,33 @@ TEST_F(MainWindowTest, ExpertTabFollowsTheConfiguration) {
   EXPECT_NE(window->findChild<QDoubleSpinBox*>("gskEdit"), nullptr);
 }
 
+// A configured rate the box does not offer is named once in the log, with the rate the port
+// opens at and the next save writes; the file stays as it was until then.
 TEST_F(MainWindowTest, BaudRateBoxPreselectsTheConfiguredRate) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"9600", "9600"},
-      {"115200", "115200"},
-      {"921600", "921600"},
-      {"57600", "115200"},  // not an item: the form's choice stays
+  struct Case {
+    const char* configured;
+    const char* shown;
+    QStringList log;
   };
-  for (const auto& [configured, shown] : cases) {
-    SCOPED_TRACE(configured);
-    auto window = makeWindow({{"PORT.bulkBaudRate", configured}});
-    EXPECT_EQ(child<QComboBox>(window.get(), "BaudRateConnectCB")->currentText(), shown);
+  const Case cases[] = {
+      {"9600", "9600", {}},
+      {"115200", "115200", {}},
+      {"921600", "921600", {}},
+      {"57600",
+       "115200",  // not an item: the form's choice stays
+       {"PORT.bulkBaudRate=57600 of configuration.ini is not a rate offered beside Connect: the "
+        "port opens at 115200, which the next save writes in its place"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.configured);
+    writeConfiguration({{"PORT.bulkBaudRate", c.configured}});
+    const std::string file = vantorix_test::readFile("configuration.ini");
+    MainWindow window;
+    EXPECT_EQ(child<QComboBox>(&window, "BaudRateConnectCB")->currentText(), c.shown);
+    EXPECT_EQ(
+        child<QPlainTextEdit>(&window, "logView")->toPlainText().split('\n', Qt::SkipEmptyParts),
+        c.log);
+    EXPECT_EQ(vantorix_test::readFile("configuration.ini"), file);
   }
 }
 

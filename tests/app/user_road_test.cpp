@@ -1,5 +1,6 @@
 #include <QtTest/qtestspontaneevent.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -482,6 +483,88 @@ TEST_F(WheelTest, WhereTheFormFitsTheWheelChangesNothingUnclicked) {
   EXPECT_EQ(logLines(probe).filter("End applying camera parameters").size(), 1);
   const std::string saved = vantorix_test::readFile("configuration.ini");
   EXPECT_NE(saved.find("\nbulkBaudRate=" + rate.toStdString() + "\n"), std::string::npos);
+  window->disconnectDevice();
+}
+
+// Whether `list`'s popup is open.
+bool popupOpen(QComboBox* list) {
+  return list->view() != nullptr && list->view()->isVisible();
+}
+
+// A list the user clicked open takes the wheel once its popup is closed, from the first opening
+// in the window's life (the popup made then moves the focus about), whether closed with Escape
+// or by a click on the item shown. A box clicked on its text field, where a click on a box lands,
+// takes the wheel too.
+TEST_F(WheelTest, AClickedListOrBoxTakesTheWheelFromItsFirstOpening) {
+  using namespace vantorix_sdk;
+  auto window = makeWindow({{"CONFIGURATION.expertTabEnable", "true"}});
+  MainWindowProbe probe(*window);
+  Ui_MainWindow& ui = probe.ui();
+  showActive(window.get());
+  window->resize(1920, 1200);
+  ASSERT_NO_FATAL_FAILURE(clickScanAndConnect(probe));
+
+  struct ListCase {
+    QComboBox* list;
+    bool byEscape;  // else by a click on the item shown
+  };
+  const ListCase lists[] = {{ui.lutColorEdit, true},
+                            {ui.frameRateCB, false},
+                            {ui.VideoOutputCB, true},
+                            {ui.EdgeCorrectionCB, false}};
+  for (const ListCase& c : lists) {
+    SCOPED_TRACE(c.list->objectName().toStdString());
+    showTabOf(ui, c.list);
+    const std::size_t start = requestTotal();
+    ASSERT_FALSE(popupOpen(c.list));
+    QTest::mouseClick(c.list, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popupOpen(c.list); }, 2000));
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    if (c.byEscape) {
+      QTest::keyClick(popup, Qt::Key_Escape);
+    } else {
+      // A release this soon after the opening press would be taken for the end of that click.
+      QTest::qWait(QApplication::doubleClickInterval() + 100);
+      QAbstractItemView* view = c.list->view();
+      const QRect item = view->visualRect(view->model()->index(c.list->currentIndex(), 0));
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popupOpen(c.list); }, 2000));
+    // The offscreen platform leaves no window active once a popup closes; a desktop gives the
+    // activation back to the window.
+    ASSERT_NO_FATAL_FAILURE(showActive(window.get()));
+    ASSERT_TRUE(c.list->hasFocus());
+    EXPECT_EQ(ids(changesSince(start)), std::vector<uint32_t>{});
+
+    const int index = c.list->currentIndex();
+    // One notch the way that moves the index from where it stands.
+    ASSERT_NO_FATAL_FAILURE(turnWheelOver(c.list, index > 0 ? 120 : -120));
+    EXPECT_NE(c.list->currentIndex(), index);
+    EXPECT_EQ(changesSince(start).size(), 1u);
+  }
+
+  // A box reached by Tab ignores the wheel; clicked where the pointer finds it, on its text
+  // field, it takes it (already focused, it sees no new focus then), and leaving it sends the
+  // value.
+  QAbstractSpinBox* box = ui.TempoFilterSpin;
+  showTabOf(ui, box);
+  const std::size_t start = requestTotal();
+  box->setFocus(Qt::TabFocusReason);
+  const QString shown = box->text();
+  const int angle = shown.toInt() > 0 ? -120 : 120;
+  ASSERT_NO_FATAL_FAILURE(turnWheelOver(box, angle));
+  EXPECT_EQ(box->text(), shown);
+  const QPoint global = box->mapToGlobal(box->rect().center());
+  QWidget* field = window->childAt(window->mapFromGlobal(global));
+  ASSERT_NE(field, box);
+  ASSERT_TRUE(box->isAncestorOf(field));
+  QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->mapFromGlobal(global));
+  ASSERT_TRUE(box->hasFocus());
+  ASSERT_NO_FATAL_FAILURE(turnWheelOver(box, angle));
+  EXPECT_NE(box->text(), shown);
+  QTest::keyClick(box, Qt::Key_Tab);
+  EXPECT_EQ(ids(changesSince(start)), std::vector<uint32_t>{MSG_ID_SET_LUT_TEMPORAL_FILTER});
   window->disconnectDevice();
 }
 
