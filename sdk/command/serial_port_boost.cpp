@@ -228,7 +228,6 @@ SerialResponse* SerialPort_Boost::sendCommand(const uint8_t* bytes, std::size_t 
   int skipped = 0;
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now()).count();
-    // Past the deadline one more read takes what has already arrived, without waiting.
     const int wait = static_cast<int>(std::clamp<decltype(left)>(left, 0, kStartByteTimeoutMs));
     std::size_t n = 0;
     if (read(buffer, 1, &n, wait)) {
@@ -241,15 +240,13 @@ SerialResponse* SerialPort_Boost::sendCommand(const uint8_t* bytes, std::size_t 
         logTimeout();
         return failure();
       }
-      // Each skipped byte costs a log record, however slow the log is to write: a line that
-      // never pauses must not keep the search past its deadline.
-      if (clock::now() >= deadline) {
-        logTimeout();
-        return failure();
-      }
     } else if (gone()) {
       return lineGone();
-    } else if (left <= 0) {
+    }
+    // Past the deadline the read above took what had already arrived, without waiting. Each
+    // skipped byte costs a log record, however slow the log is to write: a line that never
+    // pauses must not keep the search past its deadline.
+    if (left <= 0) {
       logTimeout();
       return failure();
     }
