@@ -229,7 +229,8 @@ TEST(KilledHolderTest, PortIsFreeForAnOrdinaryUserWithinASecond) {
 // A holder may have the port open several times (here opened before its library port flags the
 // terminal); killed, all of them close at once. Holders killed in turn, whatever each held, leave
 // the port free for the next ordinary user's program, and a live holder keeps others out, also
-// after it closes one of its descriptions.
+// after it closes one of its descriptions. The simulator is held still across each kill, so that
+// it meets the closes all together, as a busy one does: the system then reports them as one.
 TEST(KilledHolderTest, PortIsFreeAfterEachKillWhateverTheHolderHeld) {
   const int descriptions[] = {1, 2, 1, 3, 1};
   constexpr int kRounds = sizeof descriptions / sizeof descriptions[0];
@@ -239,12 +240,10 @@ TEST(KilledHolderTest, PortIsFreeAfterEachKillWhateverTheHolderHeld) {
     // The change of user made this process undumpable, which hides its children's descriptors
     // from it; a user's own programs see one another's.
     if (::prctl(PR_SET_DUMPABLE, 1) != 0) return 2;
-    vantorix_sim::PtyCamera camera;
-    if (!camera.open()) return 3;
-    camera.start();
+    vantorix_test::SimProcess camera;
     Configuration config;
     config.bulkBaudRate = 115200;
-    const std::string path = camera.slavePath();
+    const std::string path = camera.link();
     auto refused = [&] {
       const int other = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
       const bool busy = other < 0 && errno == EBUSY;
@@ -281,8 +280,10 @@ TEST(KilledHolderTest, PortIsFreeAfterEachKillWhateverTheHolderHeld) {
         keptOut = refused();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
+      if (!camera.pause()) return 3;
       ::kill(holder, SIGKILL);
       ::waitpid(holder, nullptr, 0);
+      if (!camera.resume()) return 3;
       if (!started) return 100 + round;
       if (!keptOut) return 120 + round;
 
@@ -297,7 +298,8 @@ TEST(KilledHolderTest, PortIsFreeAfterEachKillWhateverTheHolderHeld) {
     }
     return 0;
   });
-  // 100 + round: the holder did not get the port; 120 + round: a live holder did not keep
+  // 3: the simulator could not be held still; 100 + round: the holder did not get the port;
+  // 120 + round: a live holder did not keep
   // others out; 140 + round: still busy a second after the kill; 160 + round: the next holder
   // did not have it to itself.
   EXPECT_EQ(code, 0);
