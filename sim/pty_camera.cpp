@@ -29,6 +29,11 @@ constexpr uint8_t kCameraSystemId = 1;
 constexpr uint8_t kCameraComponentId = 1;
 constexpr int kPollMs = 20;
 
+timespec timespecOf(std::chrono::nanoseconds wait) {
+  return {static_cast<time_t>(wait.count() / 1000000000),
+          static_cast<long>(wait.count() % 1000000000)};
+}
+
 struct LineRate {
   speed_t speed;
   uint32_t rate;
@@ -168,9 +173,7 @@ void PtyCamera::serve() {
   std::vector<uint8_t> raw;
   uint8_t buffer[512];
   while (_running && !_unplugged) {
-    const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(sendLineNoise());
-    const timespec timeout{static_cast<time_t>(wait.count() / 1000000000),
-                           static_cast<long>(wait.count() % 1000000000)};
+    const timespec timeout = timespecOf(sendLineNoise());
     pollfd pfd{_master, POLLIN, 0};
     if (::ppoll(&pfd, 1, &timeout, nullptr) <= 0 || !(pfd.revents & POLLIN)) continue;
     const ssize_t n = ::read(_master, buffer, sizeof buffer);
@@ -383,9 +386,7 @@ bool PtyCamera::sleepSendingNoise(int ms) {
     const auto noiseDue = sendLineNoise();
     const auto left = deadline - clock::now();
     if (left <= clock::duration::zero()) return true;
-    const auto wait = std::min<std::chrono::nanoseconds>(noiseDue, left);
-    const timespec timeout{static_cast<time_t>(wait.count() / 1000000000),
-                           static_cast<long>(wait.count() % 1000000000)};
+    const timespec timeout = timespecOf(std::min<std::chrono::nanoseconds>(noiseDue, left));
     pollfd pfd{_wake, POLLIN, 0};
     ::ppoll(&pfd, 1, &timeout, nullptr);
   }

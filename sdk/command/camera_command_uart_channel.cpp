@@ -179,9 +179,8 @@ bool CameraCommand_Uart::parse_answer(SerialResponse* response) {
 
   bool found = false;
   std::size_t end = 0;
-  MavlinkStatus status{};
   for (std::size_t i = 0; i < response->bytes.size(); ++i) {
-    status = {};
+    MavlinkStatus status{};
     if (mavlink_parse_char(_channel, response->bytes[i], &_message, &status) ==
         MAVLINK_FRAMING_OK) {
       found = true;
@@ -191,7 +190,7 @@ bool CameraCommand_Uart::parse_answer(SerialResponse* response) {
   }
   // The port reads a frame without its signature, so a signed answer ends with the channel
   // still waiting for it. The channel waits only when the checksum held: after a bad one it has
-  // been put back to idle (the copy in status is taken before that and cannot tell the two).
+  // been put back to idle.
   _heardFrame = found || mavlink_get_channel_status(_channel)->parse_state ==
                              MAVLINK_PARSE_STATE_SIGNATURE_WAIT;
   if (!found || end + 1 != response->bytes.size()) return false;

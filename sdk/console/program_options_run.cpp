@@ -49,22 +49,21 @@ void checkGsk(int gsk) {
                   std::to_string(high) + " of configuration.ini");
 }
 
-// An action, or a bias to send, with no way to the camera would do nothing and pass for done.
-// Whether the command line names a road to a camera; an action or a bias that cannot go out on
-// the road given is a command-line error. The bias is sent on the serial road only, whatever
-// else is given.
+// Whether the command line names a road to a camera. An action, or a bias to send, that cannot
+// go out on the road given would do nothing and pass for done: a command-line error. The bias
+// is sent on the serial road only, whatever else is given.
 bool checkRoad(const po::variables_map& values) {
+  const std::string action = stringValue(values, "action");
   const bool serial = !stringValue(values, "serialport").empty();
   const bool mac = !stringValue(values, "mac").empty();
   const bool ip = !stringValue(values, "ip").empty();
   const bool road = serial || (mac && ip);
   if (values.count("gsk") > 0 && !serial) throw po::error("--gsk needs --serialport");
-  if (road || stringValue(values, "action").empty()) return road;
+  if (road || action.empty()) return road;
   std::string needs = "both --mac and --ip";
   if (mac) needs = "--ip with --mac";
   if (ip) needs = "--mac with --ip";
-  throw po::error("the action " + stringValue(values, "action") + " needs --serialport, or " +
-                  needs);
+  throw po::error("the action " + action + " needs --serialport, or " + needs);
 }
 
 // The image and calibration actions' own option, parsed from what the main parse leaves.

@@ -300,6 +300,13 @@ TEST_F(LinkedCameraTest, LeavingABoxSendsTheValueItsSliderPutThere) {
 // The window after the wheel went over its form: what it sends next is checked.
 class WheelTest : public LinkedCameraTest {
  protected:
+  // Shown on a screen where the whole form fits (nothing scrolls), then connected.
+  static void connectWhereTheFormFits(QWidget* window, MainWindowProbe& probe) {
+    showActive(window);
+    window->resize(1920, 1200);
+    ASSERT_NO_FATAL_FAILURE(clickScanAndConnect(probe));
+  }
+
   // Tabbing through `boxes` sends nothing; one AHC limit typed goes with the other as the camera
   // has it; Reset puts the configuration's defaults in while gamma, CLHE and the expert values
   // stay as `read` had them.
@@ -423,9 +430,7 @@ TEST_F(WheelTest, WhereTheFormFitsTheWheelChangesNothingUnclicked) {
   auto window = makeWindow({{"CONFIGURATION.expertTabEnable", "true"}});
   MainWindowProbe probe(*window);
   Ui_MainWindow& ui = probe.ui();
-  showActive(window.get());
-  window->resize(1920, 1200);
-  ASSERT_NO_FATAL_FAILURE(clickScanAndConnect(probe));
+  ASSERT_NO_FATAL_FAILURE(connectWhereTheFormFits(window.get(), probe));
   auto* scrollArea = window->findChild<QScrollArea*>();
   ASSERT_NE(scrollArea, nullptr);
   const QString rate = ui.BaudRateConnectCB->currentText();
@@ -500,9 +505,7 @@ TEST_F(WheelTest, AClickedListOrBoxTakesTheWheelFromItsFirstOpening) {
   auto window = makeWindow({{"CONFIGURATION.expertTabEnable", "true"}});
   MainWindowProbe probe(*window);
   Ui_MainWindow& ui = probe.ui();
-  showActive(window.get());
-  window->resize(1920, 1200);
-  ASSERT_NO_FATAL_FAILURE(clickScanAndConnect(probe));
+  ASSERT_NO_FATAL_FAILURE(connectWhereTheFormFits(window.get(), probe));
 
   struct ListCase {
     QComboBox* list;
