@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
     ("unplug-after", po::value<int>(&faults.unplugAfter)->default_value(-1)->value_name("N"),
      "after N requests stop answering, remove the link and hang up (-1: never)")
     ("signed", po::bool_switch(&faults.sign),
-     "mark answers as signed and append a 13-byte signature block")
+     "mark answers as signed and append a 13-byte signature block; the library takes no "
+     "signed answer, so every command fails as unanswered, though not as silence")
     ("baud", po::value<uint32_t>(&baudRate)->value_name("RATE"),
      "run the camera at RATE (9600, 115200, 230400, 460800, 921600...): it answers only a "
      "line set to RATE and moves to the rate a SET_BAUDRATE gives it (default: any rate)");

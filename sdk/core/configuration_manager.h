@@ -31,8 +31,9 @@ class ConfigurationManager {
   // Resets GSK, GFID, TINT and FREQ when out of range; true when none had to be reset.
   bool validate(Configuration& configuration);
   // Writes the values into the existing file; never creates it, and refuses after a load that
-  // stopped at an error. True when the file holds the values afterwards (written, or already
-  // holding every one of them).
+  // stopped at an error. The camera's GSK, GFID, GMS, TINT, FLIPH, FLIPV and FREQ and the four
+  // expert defaults are only read: the file keeps its text for them. True when the file holds
+  // every value the save writes afterwards (written, or already holding every one of them).
   bool save(Configuration& configuration);
   Configuration* getConfiguration();
 

@@ -155,6 +155,8 @@ TEST_F(BprMapTest, ShortOrUnreadableFileIsReportedAndKept) {
 }
 
 TEST_F(BprMapTest, FailedRewriteIsReportedAndTheEarlierFileKept) {
+  const std::string unreachable = vantorix_test::whyOrdinaryUserCannotUseTemp();
+  if (!unreachable.empty()) GTEST_SKIP() << unreachable;
   const std::string before = mapWithBadPixels(3);
   writeFile(path, before);
   // A map its user may read but not write.

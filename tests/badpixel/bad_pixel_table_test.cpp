@@ -388,14 +388,17 @@ TEST_F(BprTableTest, FailedTableWriteIsReportedAndTheEarlierTableKept) {
                   fs::perm_options::add);
   writeFile(mapPath, map);
   const std::string mapName = mapPath.string();
-  EXPECT_EQ(0, vantorix_test::runAsOrdinaryUser(folder.path(), [&mapName] {
-              CapturedStreams streams;
-              std::vector<BadPixel> found;
-              int rows = kBprMapRows;
-              int cols = kBprMapColumns;
-              if (bpr::compute_bpr(mapName, &found, &rows, &cols)) return 1;
-              return streams.err() == "Unable to open the file for writing.\n" ? 0 : 2;
-            }));
+  const std::string unreachable = vantorix_test::whyOrdinaryUserCannotUseTemp();
+  if (unreachable.empty()) {
+    EXPECT_EQ(0, vantorix_test::runAsOrdinaryUser(folder.path(), [&mapName] {
+                CapturedStreams streams;
+                std::vector<BadPixel> found;
+                int rows = kBprMapRows;
+                int cols = kBprMapColumns;
+                if (bpr::compute_bpr(mapName, &found, &rows, &cols)) return 1;
+                return streams.err() == "Unable to open the file for writing.\n" ? 0 : 2;
+              }));
+  }
   EXPECT_EQ(earlier, table());
   // A folder where the table belongs: the replacement fails and nothing is left behind.
   fs::remove(folder.path() / "replbp.bin");
@@ -409,6 +412,7 @@ TEST_F(BprTableTest, FailedTableWriteIsReportedAndTheEarlierTableKept) {
   for (const auto& entry : fs::directory_iterator(folder.path()))
     names.insert(entry.path().filename());
   EXPECT_EQ(names, (std::set<std::string>{"bpr_SN42.bin", "replbp.bin"}));
+  if (!unreachable.empty()) GTEST_SKIP() << "the ordinary user's write not tried: " << unreachable;
 }
 
 }  // namespace

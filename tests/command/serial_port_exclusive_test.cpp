@@ -232,6 +232,9 @@ TEST(KilledHolderTest, PortIsFreeForAnOrdinaryUserWithinASecond) {
 // after it closes one of its descriptions. The simulator is held still across each kill, so that
 // it meets the closes all together, as a busy one does: the system then reports them as one.
 TEST(KilledHolderTest, PortIsFreeAfterEachKillWhateverTheHolderHeld) {
+  // The ordinary user starts the simulator, which makes its folder in the temporary folder.
+  const std::string unreachable = vantorix_test::whyOrdinaryUserCannotUseTemp(true);
+  if (!unreachable.empty()) GTEST_SKIP() << unreachable;
   const int descriptions[] = {1, 2, 1, 3, 1};
   constexpr int kRounds = sizeof descriptions / sizeof descriptions[0];
   vantorix_test::TempWorkdir folder;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -20,7 +21,8 @@ inline vantorix_sdk::IVantorixSdk* initialisedRoot() {
       std::string pattern =
           (std::filesystem::temp_directory_path() / "vantorix-init-XXXXXX").string();
       if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::system_error(errno, std::generic_category());
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot make the folder " + pattern);
       path = pattern;
       const std::filesystem::path previous = std::filesystem::current_path();
       std::filesystem::current_path(path);

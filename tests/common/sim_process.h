@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vantorix_test {
@@ -23,7 +25,8 @@ class SimProcess {
   explicit SimProcess(const std::vector<std::string>& options = {},
                       std::chrono::milliseconds startTimeout = std::chrono::seconds(5)) {
     std::string folder = (std::filesystem::temp_directory_path() / "vantorix-sim-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    if (::mkdtemp(folder.data()) == nullptr)
+      throw std::system_error(errno, std::generic_category(), "cannot make the folder " + folder);
     _folder = folder;
     const std::string link = (_folder / "cam").string();
 

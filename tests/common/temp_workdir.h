@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,7 +19,7 @@ class TempWorkdir {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "vantorix-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
-      throw std::system_error(errno, std::generic_category());
+      throw std::system_error(errno, std::generic_category(), "cannot make the folder " + pattern);
     _path = pattern;
     std::filesystem::current_path(_path);
   }

@@ -13,6 +13,7 @@
 #include "command/camera_dialect.h"
 #include "console_process.h"
 #include "fresh_process.h"
+#include "other_user.h"
 #include "pty_camera.h"
 #include "sim_faults.h"
 #include "sim_process.h"
@@ -614,6 +615,8 @@ TEST(ConsoleWithSimulatorProgram, ReadsTheFirmwareVersion) {
 // once that there is no file log.
 TEST(ConsoleWithSimulatorProgram, RunsWithoutItsLogFile) {
   namespace fs = std::filesystem;
+  const std::string unreachable = vantorix_test::whyOrdinaryUserCannotUseTemp();
+  if (!unreachable.empty()) GTEST_SKIP() << unreachable;
   TempWorkdir dir;
   copyConfiguration(dir.path());
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec |

@@ -197,10 +197,16 @@ TEST(SdkRoot, InitAndSaveSayWhetherTheyWorked) {
       {"no configuration.ini", File::None, false, 0700, 0644, false, false},
       {"a file cut half way", File::CutHalfWay, false, 0700, 0644, false, false},
       {"a read-only file", File::Whole, true, 0777, 0444, true, false},
-      {"a folder the log cannot be written in", File::Whole, true, 0755, 0666, false, true},
+      {"a folder the log cannot be written in", File::Whole, true, 0555, 0666, false, true},
   };
+  const std::string unreachable = vantorix_test::whyOrdinaryUserCannotUseTemp();
+  std::string skipped;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.ordinaryUser && !unreachable.empty()) {
+      skipped += std::string(skipped.empty() ? "" : ", ") + "\"" + c.what + "\"";
+      continue;
+    }
     vantorix_test::TempWorkdir folder;
     const std::filesystem::path ini = folder.path() / "configuration.ini";
     if (c.file != File::None) {
@@ -236,6 +242,7 @@ TEST(SdkRoot, InitAndSaveSayWhetherTheyWorked) {
       EXPECT_EQ(before, after);
     }
   }
+  if (!skipped.empty()) GTEST_SKIP() << "rows " << skipped << " not run: " << unreachable;
 }
 
 TEST(CameraHub, FrameListObserversAndClearing) {

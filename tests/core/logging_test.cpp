@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "fresh_process.h"
+#include "other_user.h"
 #include "temp_workdir.h"
 #include "vantorix_sdk/vantorix_sdk.h"
 
@@ -390,20 +391,23 @@ TEST_F(LogFileTest, BytesThatAreNotUtf8AreEscaped) {
 TEST(LogFileUnwritable, LibraryGoesOnWithoutTheFileLog) {
   struct Case {
     const char* name;
+    bool ordinaryUser;  // run as the superuser, the child becomes nobody
     void (*prepare)();  // run in the child, in the test's folder
     std::string line;   // the standard error's one line; "%" stands for the folder
     int rate;           // the baud rate read: the deleted folder has no configuration.ini
   };
   const Case cases[] = {
-      {"a folder the user cannot write",
+      {"a folder the user cannot write", true,
        [] {
          // Read-only for everyone, and the process no longer root.
-         if (::chmod(".", 0555) != 0 || ::setgroups(0, nullptr) != 0 ||
-             ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+         if (::chmod(".", 0555) != 0 ||
+             (::geteuid() == 0 &&
+              (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+               ::setresuid(65534, 65534, 65534) != 0)))
            std::_Exit(92);
        },
        "vantorix.sdk: no log file in %: cannot open %/vantorix_0.log: Permission denied", 921600},
-      {"a deleted working folder",
+      {"a deleted working folder", false,
        [] {
          std::filesystem::create_directory("gone");
          std::filesystem::current_path("gone");
@@ -413,8 +417,14 @@ TEST(LogFileUnwritable, LibraryGoesOnWithoutTheFileLog) {
        "file or directory",
        0},
   };
+  const std::string unreachable = vantorix_test::whyOrdinaryUserCannotUseTemp();
+  std::string skipped;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.ordinaryUser && !unreachable.empty()) {
+      skipped += std::string(skipped.empty() ? "" : ", ") + "\"" + c.name + "\"";
+      continue;
+    }
     TempWorkdir folder;
     std::string config = vantorix_test::readFile(VANTORIX_REPO_ROOT "/config/configuration.ini");
     config.replace(config.find("bulkBaudRate=115200"), 19, "bulkBaudRate=921600");
@@ -436,6 +446,7 @@ TEST(LogFileUnwritable, LibraryGoesOnWithoutTheFileLog) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(vantorix_test::readFile(errors), line + "\n");
   }
+  if (!skipped.empty()) GTEST_SKIP() << "rows " << skipped << " not run: " << unreachable;
 }
 
 TEST(SdkRoot, SingletonAndEmptyDevicesList) {

@@ -21,7 +21,8 @@ class VANTORIX_SDK_API IVantorixSdk {
   // Opens the log file (first call only) and loads and checks configuration.ini. Call it before
   // anything that talks to a camera: until it has run, every configuration value is zero and
   // ICamera::createCameraCommand refuses with an error line. True when the log file is open and
-  // configuration.ini was read to its end (Configuration::getLoadError says why not); a
+  // configuration.ini was read to its end. Configuration::getLoadError says why the file did not
+  // load; why the log file could not be opened goes to standard error, once per process. A
   // configuration that did not load is still usable, with the values it holds.
   virtual bool init() = 0;
   virtual void testLogging() = 0;
@@ -29,9 +30,12 @@ class VANTORIX_SDK_API IVantorixSdk {
   virtual ILogger* createLogger(severity_level level) = 0;
   virtual Configuration* getConfiguration() = 0;
   // Writes the configuration's values into the existing configuration.ini, keeping its comments
-  // and layout. True when the file holds them afterwards; false when it is missing, could not
-  // be written, was not read to its end by the last load (its later keys would be overwritten
-  // with stale values), or when a camera value out of range had to be reset first.
+  // and layout. Eleven keys are only read, never written: CAMERA.GSK, GFID, GMS, TINT, FLIPH,
+  // FLIPV and FREQ, and CONFIGURATION.GSKDefault, GFIDDefault, TINTDefault and GMSDefault keep
+  // the file's text whatever their members hold. True when the file holds every value the save
+  // writes afterwards; false when it is missing, could not be written, was not read to its end
+  // by the last load (its later keys would be overwritten with stale values), or when a camera
+  // value out of range had to be reset first.
   virtual bool saveConfiguration() = 0;
   virtual IDevicesInfoList* getDevicesInfoList() = 0;
   virtual int reserved_8() = 0;
