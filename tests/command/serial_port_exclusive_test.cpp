@@ -302,8 +302,7 @@ TEST(KilledHolderTest, PortIsFreeAfterEachKillWhateverTheHolderHeld) {
     return 0;
   });
   // 3: the simulator could not be held still; 100 + round: the holder did not get the port;
-  // 120 + round: a live holder did not keep
-  // others out; 140 + round: still busy a second after the kill; 160 + round: the next holder
-  // did not have it to itself.
+  // 120 + round: a live holder did not keep others out; 140 + round: still busy a second after
+  // the kill; 160 + round: the next holder did not have it to itself.
   EXPECT_EQ(code, 0);
 }

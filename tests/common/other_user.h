@@ -44,10 +44,8 @@ inline std::string whyOrdinaryUserCannotUseTemp(bool makeFiles = false) {
   namespace fs = std::filesystem;
   const fs::path temp = fs::absolute(fs::temp_directory_path());
   std::vector<fs::path> steps;  // from the root down to the temporary folder
-  for (fs::path p = temp; !p.empty(); p = p.parent_path()) {
-    steps.insert(steps.begin(), p);
-    if (p == p.parent_path()) break;
-  }
+  fs::path step;
+  for (const fs::path& part : temp) steps.push_back(step /= part);
   const int code = runAsUser(65534, 65534, {}, "/", [&] {
     for (std::size_t i = 0; i < steps.size() && i < 80; ++i) {
       const int need = makeFiles && i + 1 == steps.size() ? X_OK | W_OK : X_OK;
@@ -60,16 +58,34 @@ inline std::string whyOrdinaryUserCannotUseTemp(bool makeFiles = false) {
   why << "the temporary folder " << temp.string()
       << " is out of reach of nobody (uid 65534), the ordinary user this test runs as";
   if (code >= 1 && code <= static_cast<int>(steps.size())) {
-    const fs::path& step = steps[code - 1];
+    const fs::path& stop = steps[code - 1];
     struct stat info {};
-    ::stat(step.c_str(), &info);
-    why << ": it cannot " << (step == temp && makeFiles ? "make files in " : "enter ")
-        << step.string() << " (mode " << std::oct << std::setw(4) << std::setfill('0')
+    ::stat(stop.c_str(), &info);
+    why << ": it cannot " << (stop == temp && makeFiles ? "make files in " : "enter ")
+        << stop.string() << " (mode " << std::oct << std::setw(4) << std::setfill('0')
         << (info.st_mode & 07777) << std::dec << ", owner uid " << info.st_uid << ")";
   }
   why << ". Run the tests with TMPDIR set to a folder everyone may enter"
       << (makeFiles ? " and write" : "") << ", such as /tmp (mode 1777).";
   return why.str();
 }
+
+// The rows of a table test that run as the ordinary user: where the temporary folder is out of
+// that user's reach they are left out, and the test ends skipped, naming them and why.
+class OrdinaryUserRows {
+ public:
+  // True when the row is to be left out.
+  bool leaveOut(bool ordinaryUser, const std::string& row) {
+    if (!ordinaryUser || _unreachable.empty()) return false;
+    _leftOut += (_leftOut.empty() ? "rows \"" : ", \"") + row + "\"";
+    return true;
+  }
+  // "" when every row ran.
+  std::string why() const { return _leftOut.empty() ? "" : _leftOut + " not run: " + _unreachable; }
+
+ private:
+  std::string _unreachable = whyOrdinaryUserCannotUseTemp();
+  std::string _leftOut;
+};
 
 }  // namespace vantorix_test

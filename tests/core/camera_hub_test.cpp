@@ -199,14 +199,10 @@ TEST(SdkRoot, InitAndSaveSayWhetherTheyWorked) {
       {"a read-only file", File::Whole, true, 0777, 0444, true, false},
       {"a folder the log cannot be written in", File::Whole, true, 0555, 0666, false, true},
   };
-  const std::string unreachable = vantorix_test::whyOrdinaryUserCannotUseTemp();
-  std::string skipped;
+  vantorix_test::OrdinaryUserRows rows;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.ordinaryUser && !unreachable.empty()) {
-      skipped += std::string(skipped.empty() ? "" : ", ") + "\"" + c.what + "\"";
-      continue;
-    }
+    if (rows.leaveOut(c.ordinaryUser, c.what)) continue;
     vantorix_test::TempWorkdir folder;
     const std::filesystem::path ini = folder.path() / "configuration.ini";
     if (c.file != File::None) {
@@ -242,7 +238,7 @@ TEST(SdkRoot, InitAndSaveSayWhetherTheyWorked) {
       EXPECT_EQ(before, after);
     }
   }
-  if (!skipped.empty()) GTEST_SKIP() << "rows " << skipped << " not run: " << unreachable;
+  if (!rows.why().empty()) GTEST_SKIP() << rows.why();
 }
 
 TEST(CameraHub, FrameListObserversAndClearing) {

@@ -417,14 +417,10 @@ TEST(LogFileUnwritable, LibraryGoesOnWithoutTheFileLog) {
        "file or directory",
        0},
   };
-  const std::string unreachable = vantorix_test::whyOrdinaryUserCannotUseTemp();
-  std::string skipped;
+  vantorix_test::OrdinaryUserRows rows;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.ordinaryUser && !unreachable.empty()) {
-      skipped += std::string(skipped.empty() ? "" : ", ") + "\"" + c.name + "\"";
-      continue;
-    }
+    if (rows.leaveOut(c.ordinaryUser, c.name)) continue;
     TempWorkdir folder;
     std::string config = vantorix_test::readFile(VANTORIX_REPO_ROOT "/config/configuration.ini");
     config.replace(config.find("bulkBaudRate=115200"), 19, "bulkBaudRate=921600");
@@ -446,7 +442,7 @@ TEST(LogFileUnwritable, LibraryGoesOnWithoutTheFileLog) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(vantorix_test::readFile(errors), line + "\n");
   }
-  if (!skipped.empty()) GTEST_SKIP() << "rows " << skipped << " not run: " << unreachable;
+  if (!rows.why().empty()) GTEST_SKIP() << rows.why();
 }
 
 TEST(SdkRoot, SingletonAndEmptyDevicesList) {
